@@ -1,0 +1,10 @@
+// u4: Unicode strings of whole code points (UCS-4). Include this one header
+// to get every unit of the library.
+#pragma once
+
+#include "u4intf.h"     // the string value, factories and pools
+#include "u4utf8.h"     // UTF-8 decoding and encoding
+#include "u4str.h"      // search, split, join, compare, classify
+#include "u4wrap.h"     // operations that accept null handles
+#include "u4builder.h"  // the growable string builder
+#include "u4case.h"     // case mapping, comparators, sorting

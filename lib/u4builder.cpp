@@ -1,0 +1,3 @@
+#include "u4builder.h"
+
+namespace u4 {}  // namespace u4

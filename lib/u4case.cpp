@@ -1,0 +1,3 @@
+#include "u4case.h"
+
+namespace u4 {}  // namespace u4

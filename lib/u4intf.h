@@ -1,0 +1,283 @@
+// u4intf: the string value.
+//
+// A string is a sequence of 32-bit code points reached through the handle
+// `IU4String*`. A null handle is a legal value meaning "no string"; it is not
+// the same as an empty string. Positions are zero-based. Every range failure
+// raises `ERangeError`. Strings handed out by the library belong to the
+// current `TU4StringPool` of the calling thread (or to the process when there
+// is none); handles themselves own nothing.
+#pragma once
+
+#include <concepts>
+#include <cstdint>
+#include <span>
+#include <stdexcept>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace u4 {
+
+// One code point. Any 32-bit value is stored and returned unchanged.
+using UCS4Char = std::uint32_t;
+
+// Pointer to a string's storage block: the count word, then the code points.
+using pu4char = const std::uint32_t*;
+
+// ERangeError
+//
+// Raised by every failed range check. The default message is
+// "Range check error"; a few operations name the failure more precisely.
+class ERangeError : public std::out_of_range {
+ public:
+  ERangeError() : std::out_of_range("Range check error") {}
+  explicit ERangeError(const std::string& message) : std::out_of_range(message) {}
+};
+
+// IU4String
+//
+// The string handle: 17 operations in a fixed slot order. Operations are
+// always called on a present (non-null) handle; see u4wrap.h for a layer that
+// accepts null. Apart from `SetChar`, no operation changes its receiver or its
+// arguments. Every string result is a new string (never the receiver or an
+// argument) or, where an operation says so, null. A string parameter marked
+// "may be null" reads a null handle as stated there.
+//
+// Example:
+//   IU4String* s = U4FromUTF8("Hello");
+//   s->Length();                        // 5
+//   s->SubString(1, 3);                 // "ell"
+//   s->IndexOf(U4FromUTF8("lo"), 0);    // 3
+class IU4String {
+ public:
+  // Number of code points. Raises ERangeError when the count word exceeds
+  // 2147483647 (such a string can be stored but not measured).
+  virtual std::int32_t Length() const = 0;
+  // The code point at `index`. Raises ERangeError when `index` >= the count.
+  virtual UCS4Char GetChar(std::uint32_t index) const = 0;
+  // Overwrites the code point at `index` in place; every holder of this handle
+  // sees it, earlier copies do not. Raises ERangeError when `index` >= the count.
+  virtual void SetChar(std::uint32_t index, UCS4Char value) = 0;
+  // The storage block (count word, then the code points), or null for a
+  // string without one. Valid while the string lives. Read only.
+  virtual pu4char Data() const = 0;
+  // Copy of `count` code points from `start`, cut at the end. Null when
+  // `start` >= Length (always for an empty string) or `count` is 0.
+  virtual IU4String* SubString(std::uint32_t start, std::uint32_t count) const = 0;
+  // A fresh copy; a fresh empty (non-null) string for an empty receiver.
+  virtual IU4String* Clone() const = 0;
+  // First position >= `start` where `needle` occurs, else -1. A null or empty
+  // needle gives -1.
+  virtual std::int32_t IndexOf(const IU4String* needle, std::uint32_t start) const = 0;
+  // Last position where `needle` occurs, else -1. A null or empty needle gives -1.
+  virtual std::int32_t LastIndexOf(const IU4String* needle) const = 0;
+  // First position >= `start` holding `codePoint`, else -1.
+  virtual std::int32_t IndexOfChar(UCS4Char codePoint, std::uint32_t start) const = 0;
+  // Copy with every occurrence of `oldPattern` (left to right, not
+  // overlapping) replaced by `newPattern`. A null or empty old pattern gives a
+  // plain copy; a null new pattern deletes. Never null.
+  virtual IU4String* Replace(const IU4String* oldPattern, const IU4String* newPattern) const = 0;
+  // Copy without leading and trailing white space (tab to carriage return,
+  // space, U+00A0, U+2000-U+200A, U+2028, U+2029, U+202F, U+205F, U+3000).
+  // Null when the receiver is empty or only white space.
+  virtual IU4String* Trim() const = 0;
+  // Reversed copy; a fresh empty string for an empty receiver.
+  virtual IU4String* Reverse() const = 0;
+  // The receiver followed by `other` (null counts as empty). Never null.
+  virtual IU4String* Concat(const IU4String* other) const = 0;
+  // Copy with `codePoint` added at the end.
+  virtual IU4String* AppendChar(UCS4Char codePoint) const = 0;
+  // Same code points. A null `other` equals exactly the empty string.
+  virtual bool Equals(const IU4String* other) const = 0;
+  // Ordinal order by unsigned code point, then by length: -1, 0 or 1. A null
+  // `other` counts as empty.
+  virtual std::int32_t CompareTo(const IU4String* other) const = 0;
+  // True when there are no code points. Never raises.
+  virtual bool IsEmpty() const = 0;
+
+ protected:
+  ~IU4String() = default;
+};
+
+// The library's arrays of handles. Elements are non-owning and may be null.
+using TU4StringArray = std::vector<IU4String*>;
+using IU4StringArray = std::vector<IU4String*>;
+
+// TU4String
+//
+// The implementation of IU4String: one field, `FData`, pointing at a storage
+// block of exactly count + 1 words (the count, then the code points), or null
+// for an empty string. No two strings share a block.
+//
+// The constructors make a string owned by whoever constructs it (`delete` it);
+// the factory functions below hand out strings owned by the current pool.
+// Copying a TU4String object is not possible: copy through `Clone` or the
+// constructor taking `const IU4String*`.
+class TU4String final : public IU4String {
+ public:
+  // `count` code points, all 0.
+  explicit TU4String(std::uint32_t count);
+  // A copy of `codePoints`. Raises ERangeError above 4294967295 elements.
+  explicit TU4String(std::span<const UCS4Char> codePoints);
+  // A copy of `source`'s code points, read through Length and GetChar; null
+  // gives an empty string.
+  explicit TU4String(const IU4String* source);
+  // A copy of `count` code points at `buffer`; null or 0 gives an empty string.
+  explicit TU4String(pu4char buffer, std::uint32_t count);
+  virtual ~TU4String();
+
+  TU4String(const TU4String&) = delete;
+  TU4String& operator=(const TU4String&) = delete;
+  TU4String(TU4String&&) = delete;
+  TU4String& operator=(TU4String&&) = delete;
+
+  // A new string holding a copy of `codePoints`, owned by the current pool.
+  // Raises ERangeError above 4294967295 elements.
+  static IU4String* FromCodePoints(std::span<const UCS4Char> codePoints);
+
+  std::int32_t Length() const override;
+  UCS4Char GetChar(std::uint32_t index) const override;
+  void SetChar(std::uint32_t index, UCS4Char value) override;
+  pu4char Data() const override;
+  IU4String* SubString(std::uint32_t start, std::uint32_t count) const override;
+  IU4String* Clone() const override;
+  std::int32_t IndexOf(const IU4String* needle, std::uint32_t start) const override;
+  std::int32_t LastIndexOf(const IU4String* needle) const override;
+  std::int32_t IndexOfChar(UCS4Char codePoint, std::uint32_t start) const override;
+  IU4String* Replace(const IU4String* oldPattern, const IU4String* newPattern) const override;
+  IU4String* Trim() const override;
+  IU4String* Reverse() const override;
+  IU4String* Concat(const IU4String* other) const override;
+  IU4String* AppendChar(UCS4Char codePoint) const override;
+  bool Equals(const IU4String* other) const override;
+  std::int32_t CompareTo(const IU4String* other) const override;
+  bool IsEmpty() const override;
+
+ private:
+  std::uint32_t* FData = nullptr;
+};
+
+// U4Empty()
+//
+// A new empty string: non-null, Length 0, Data null.
+IU4String* U4Empty();
+
+// U4FromArray()
+//
+// A new string holding a copy of `codePoints` (one block copy); an empty
+// array gives an empty string. Raises ERangeError above 4294967295 elements.
+//
+// Example:
+//   const UCS4Char hi[] = {0x48, 0x69};
+//   U4FromArray(hi)->GetChar(1);  // 0x69
+IU4String* U4FromArray(std::span<const UCS4Char> codePoints);
+
+// U4FromChar()
+//
+// A new string of the one code point `codePoint`, stored unchanged (also
+// above U+10FFFF).
+IU4String* U4FromChar(UCS4Char codePoint);
+
+// U4FromBuffer()
+//
+// A new string holding a copy of the `count` code points at `buffer`. A null
+// buffer or a count of 0 gives an empty string.
+IU4String* U4FromBuffer(pu4char buffer, std::uint32_t count);
+
+// U4FromCodePoints()
+//
+// Same as U4FromArray (made through TU4String::FromCodePoints).
+IU4String* U4FromCodePoints(std::span<const UCS4Char> codePoints);
+
+namespace detail {
+// Hands `s`, a string just made with `new`, to the current pool (or the
+// process) and returns it as a handle. On failure `s` is deleted and the
+// error propagates.
+IU4String* Adopt(TU4String* s);
+}  // namespace detail
+
+// TU4StringPool
+//
+// An RAII scope that owns the strings the library hands out. While a pool is
+// alive it is the current pool of the thread that made it: every string that
+// a factory, an operation or a function returns on that thread belongs to it
+// and is destroyed with it. Pools nest; a new one hides the one before until
+// it ends. Strings handed out while no pool is current live until the process
+// ends and are released at exit. A pool costs one pointer per string it holds.
+// A pool must be destroyed on the thread that made it, innermost first (which
+// scoping guarantees).
+//
+// Example:
+//   IU4String* kept;
+//   {
+//     TU4StringPool pool;
+//     IU4String* tmp = U4FromUTF8("temporary");
+//     kept = pool.Keep(tmp->Concat(U4FromUTF8("!")));
+//   }  // `tmp` is gone; `kept` now belongs to the enclosing pool
+class TU4StringPool {
+ public:
+  TU4StringPool();
+  ~TU4StringPool();
+  TU4StringPool(const TU4StringPool&) = delete;
+  TU4StringPool& operator=(const TU4StringPool&) = delete;
+  TU4StringPool(TU4StringPool&&) = delete;
+  TU4StringPool& operator=(TU4StringPool&&) = delete;
+
+  // Passes `s`, one of this pool's strings, on to the enclosing pool (or to
+  // the process when there is none) and returns `s`. Null is returned as is.
+  // Raises std::invalid_argument when `s` does not belong to this pool.
+  IU4String* Keep(IU4String* s);
+
+  // Number of strings this pool holds.
+  std::size_t Size() const noexcept { return FStrings.size(); }
+
+ private:
+  TU4StringPool* FOuter;
+  std::vector<TU4String*> FStrings;
+
+  friend IU4String* detail::Adopt(TU4String* s);
+};
+
+namespace detail {
+
+// Narrows `value` to signed 32 bits, else raises ERangeError.
+template <std::integral T>
+constexpr std::int32_t CheckedI32(T value) {
+  if (!std::in_range<std::int32_t>(value)) throw ERangeError();
+  return static_cast<std::int32_t>(value);
+}
+
+// Narrows `value` to unsigned 32 bits, else raises ERangeError.
+template <std::integral T>
+constexpr std::uint32_t CheckedU32(T value) {
+  if (!std::in_range<std::uint32_t>(value)) throw ERangeError();
+  return static_cast<std::uint32_t>(value);
+}
+
+// The code points of a present string as one contiguous run. For a string
+// that exposes its storage block this points into the block (no copy);
+// otherwise the code points are read once through GetChar into `FCopy`.
+// Valid while the string lives and is not changed. A null handle gives an
+// empty run.
+class TCodePoints {
+ public:
+  explicit TCodePoints(const IU4String* s);
+  TCodePoints(const TCodePoints&) = delete;
+  TCodePoints& operator=(const TCodePoints&) = delete;
+
+  const UCS4Char* data() const noexcept { return FBegin; }
+  std::uint32_t size() const noexcept { return FSize; }
+  bool empty() const noexcept { return FSize == 0; }
+  const UCS4Char* begin() const noexcept { return FBegin; }
+  const UCS4Char* end() const noexcept { return FBegin + FSize; }
+  UCS4Char operator[](std::uint32_t i) const noexcept { return FBegin[i]; }
+  std::span<const UCS4Char> span() const noexcept { return {FBegin, FSize}; }
+
+ private:
+  const UCS4Char* FBegin = nullptr;
+  std::uint32_t FSize = 0;
+  std::vector<UCS4Char> FCopy;
+};
+
+}  // namespace detail
+}  // namespace u4

@@ -1,0 +1,3 @@
+#include "u4str.h"
+
+namespace u4 {}  // namespace u4

@@ -1,0 +1,6 @@
+// u4str: (being built)
+#pragma once
+
+#include "u4intf.h"
+
+namespace u4 {}  // namespace u4

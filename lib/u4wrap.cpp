@@ -1,0 +1,3 @@
+#include "u4wrap.h"
+
+namespace u4 {}  // namespace u4

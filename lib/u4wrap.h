@@ -1,0 +1,6 @@
+// u4wrap: (being built)
+#pragma once
+
+#include "u4intf.h"
+
+namespace u4 {}  // namespace u4
