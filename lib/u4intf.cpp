@@ -3,7 +3,12 @@
 #include <algorithm>
 #include <atomic>
 #include <cstring>
+#include <memory>
 #include <new>
+
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
 
 namespace u4 {
 namespace {
@@ -158,24 +163,409 @@ bool TU4String::IsEmpty() const { return FData == nullptr || FData[0] == 0; }
 
 // ---------------------------------------------------------------------------
 // TU4String: the search and transformation operations
+//
+// The receiver is read straight from its block; a string argument is read
+// once as a run of code points (its block when it exposes one, else through
+// GetChar). Every result is allocated once, at its final size.
 
 namespace {
-[[noreturn]] void NotYet(const char* what) {
-  throw std::logic_error(std::string("TU4String::") + what + " is not implemented yet");
+
+constexpr std::size_t kNoMatch = static_cast<std::size_t>(-1);
+// The largest count that Length can report.
+constexpr std::uint64_t kMaxLength = 2147483647u;
+
+const UCS4Char* CodePointsOf(const std::uint32_t* block) { return block == nullptr ? nullptr : block + 1; }
+
+std::int32_t ToPosition(std::size_t index) { return index == kNoMatch ? -1 : static_cast<std::int32_t>(index); }
+
+// Code points 1 to n - 2 of a candidate whose first and last already match.
+bool SameMiddle(const UCS4Char* at, const UCS4Char* needle, std::size_t n) {
+  return n <= 2 || std::memcmp(at + 1, needle + 1, (n - 2) * sizeof(UCS4Char)) == 0;
 }
+
+bool IsCandidate(const UCS4Char* at, const UCS4Char* needle, std::size_t n) {
+  return at[0] == needle[0] && at[n - 1] == needle[n - 1] && SameMiddle(at, needle, n);
+}
+
+// Plain loops: the tails of the vector loops, and the whole search elsewhere.
+
+std::size_t FindCharScalar(const UCS4Char* text, std::size_t size, UCS4Char c, std::size_t from) {
+  for (std::size_t i = from; i < size; ++i) {
+    if (text[i] == c) return i;
+  }
+  return kNoMatch;
+}
+
+std::size_t FindScalar(const UCS4Char* text, std::size_t size, const UCS4Char* needle, std::size_t n,
+                       std::size_t from) {
+  for (std::size_t i = from; i + n <= size; ++i) {
+    if (IsCandidate(text + i, needle, n)) return i;
+  }
+  return kNoMatch;
+}
+
+// Searches the candidates below `end`, highest first.
+std::size_t FindLastScalar(const UCS4Char* text, std::size_t end, const UCS4Char* needle, std::size_t n) {
+  while (end > 0) {
+    --end;
+    if (IsCandidate(text + end, needle, n)) return end;
+  }
+  return kNoMatch;
+}
+
+std::size_t MismatchScalar(const UCS4Char* a, const UCS4Char* b, std::size_t size, std::size_t from) {
+  std::size_t i = from;
+  while (i < size && a[i] == b[i]) ++i;
+  return i;
+}
+
+#if defined(__x86_64__)
+// x86-64 always has SSE2 (4 code points per compare); AVX2 (8 per compare) is
+// taken when the processor reports it. Candidates for a needle of n code
+// points are filtered by its first and last code point together, so a
+// frequent first code point does not stall the scan.
+
+std::size_t Lowest(unsigned mask) { return static_cast<std::size_t>(__builtin_ctz(mask)); }
+std::size_t Highest(unsigned mask) { return static_cast<std::size_t>(31 - __builtin_clz(mask)); }
+
+bool HaveAvx2() {
+  static const bool have = [] {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx2") != 0;
+  }();
+  return have;
+}
+
+__m128i Load4(const UCS4Char* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); }
+__m128i Splat4(UCS4Char c) { return _mm_set1_epi32(static_cast<int>(c)); }
+unsigned Mask4(__m128i lanes) { return static_cast<unsigned>(_mm_movemask_ps(_mm_castsi128_ps(lanes))); }
+
+std::size_t FindCharSse2(const UCS4Char* text, std::size_t size, UCS4Char c, std::size_t i) {
+  const __m128i want = Splat4(c);
+  for (; i + 8 <= size; i += 8) {
+    const unsigned mask = Mask4(_mm_cmpeq_epi32(Load4(text + i), want)) |
+                          (Mask4(_mm_cmpeq_epi32(Load4(text + i + 4), want)) << 4);
+    if (mask != 0) return i + Lowest(mask);
+  }
+  return FindCharScalar(text, size, c, i);
+}
+
+std::size_t FindSse2(const UCS4Char* text, std::size_t size, const UCS4Char* needle, std::size_t n,
+                     std::size_t i) {
+  const __m128i first = Splat4(needle[0]);
+  const __m128i last = Splat4(needle[n - 1]);
+  for (; i + 4 + (n - 1) <= size; i += 4) {
+    unsigned mask = Mask4(_mm_and_si128(_mm_cmpeq_epi32(Load4(text + i), first),
+                                        _mm_cmpeq_epi32(Load4(text + i + n - 1), last)));
+    for (; mask != 0; mask &= mask - 1) {
+      const std::size_t at = i + Lowest(mask);
+      if (SameMiddle(text + at, needle, n)) return at;
+    }
+  }
+  return FindScalar(text, size, needle, n, i);
+}
+
+std::size_t FindLastSse2(const UCS4Char* text, std::size_t size, const UCS4Char* needle, std::size_t n) {
+  const __m128i first = Splat4(needle[0]);
+  const __m128i last = Splat4(needle[n - 1]);
+  std::size_t end = size - n + 1;  // one past the highest candidate
+  for (; end >= 4; end -= 4) {
+    const std::size_t i = end - 4;
+    unsigned mask = Mask4(_mm_and_si128(_mm_cmpeq_epi32(Load4(text + i), first),
+                                        _mm_cmpeq_epi32(Load4(text + i + n - 1), last)));
+    for (; mask != 0; mask &= ~(1u << Highest(mask))) {
+      const std::size_t at = i + Highest(mask);
+      if (SameMiddle(text + at, needle, n)) return at;
+    }
+  }
+  return FindLastScalar(text, end, needle, n);
+}
+
+std::size_t MismatchSse2(const UCS4Char* a, const UCS4Char* b, std::size_t size) {
+  std::size_t i = 0;
+  for (; i + 4 <= size; i += 4) {
+    const unsigned same = Mask4(_mm_cmpeq_epi32(Load4(a + i), Load4(b + i)));
+    if (same != 0xF) return i + Lowest(~same);
+  }
+  return MismatchScalar(a, b, size, i);
+}
+
+#define U4_AVX2 __attribute__((target("avx2")))
+
+U4_AVX2 __m256i Load8(const UCS4Char* p) { return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p)); }
+U4_AVX2 __m256i Splat8(UCS4Char c) { return _mm256_set1_epi32(static_cast<int>(c)); }
+U4_AVX2 unsigned Mask8(__m256i lanes) {
+  return static_cast<unsigned>(_mm256_movemask_ps(_mm256_castsi256_ps(lanes)));
+}
+
+U4_AVX2 std::size_t FindCharAvx2(const UCS4Char* text, std::size_t size, UCS4Char c, std::size_t i) {
+  const __m256i want = Splat8(c);
+  for (; i + 16 <= size; i += 16) {
+    const __m256i low = _mm256_cmpeq_epi32(Load8(text + i), want);
+    const __m256i high = _mm256_cmpeq_epi32(Load8(text + i + 8), want);
+    const __m256i any = _mm256_or_si256(low, high);
+    if (!_mm256_testz_si256(any, any)) return i + Lowest(Mask8(low) | (Mask8(high) << 8));
+  }
+  return FindCharSse2(text, size, c, i);
+}
+
+U4_AVX2 std::size_t FindAvx2(const UCS4Char* text, std::size_t size, const UCS4Char* needle, std::size_t n,
+                             std::size_t i) {
+  const __m256i first = Splat8(needle[0]);
+  const __m256i last = Splat8(needle[n - 1]);
+  for (; i + 8 + (n - 1) <= size; i += 8) {
+    unsigned mask = Mask8(_mm256_and_si256(_mm256_cmpeq_epi32(Load8(text + i), first),
+                                           _mm256_cmpeq_epi32(Load8(text + i + n - 1), last)));
+    for (; mask != 0; mask &= mask - 1) {
+      const std::size_t at = i + Lowest(mask);
+      if (SameMiddle(text + at, needle, n)) return at;
+    }
+  }
+  return FindScalar(text, size, needle, n, i);
+}
+
+U4_AVX2 std::size_t FindLastAvx2(const UCS4Char* text, std::size_t size, const UCS4Char* needle,
+                                 std::size_t n) {
+  const __m256i first = Splat8(needle[0]);
+  const __m256i last = Splat8(needle[n - 1]);
+  std::size_t end = size - n + 1;  // one past the highest candidate
+  for (; end >= 8; end -= 8) {
+    const std::size_t i = end - 8;
+    unsigned mask = Mask8(_mm256_and_si256(_mm256_cmpeq_epi32(Load8(text + i), first),
+                                           _mm256_cmpeq_epi32(Load8(text + i + n - 1), last)));
+    for (; mask != 0; mask &= ~(1u << Highest(mask))) {
+      const std::size_t at = i + Highest(mask);
+      if (SameMiddle(text + at, needle, n)) return at;
+    }
+  }
+  return FindLastScalar(text, end, needle, n);
+}
+
+U4_AVX2 std::size_t MismatchAvx2(const UCS4Char* a, const UCS4Char* b, std::size_t size) {
+  std::size_t i = 0;
+  for (; i + 8 <= size; i += 8) {
+    const unsigned same = Mask8(_mm256_cmpeq_epi32(Load8(a + i), Load8(b + i)));
+    if (same != 0xFF) return i + Lowest(~same);
+  }
+  return MismatchScalar(a, b, size, i);
+}
+
+#undef U4_AVX2
+#endif  // __x86_64__
+
+// First index >= `from` holding `c`, else kNoMatch.
+std::size_t FindChar(const UCS4Char* text, std::size_t size, UCS4Char c, std::size_t from) {
+#if defined(__x86_64__)
+  return HaveAvx2() ? FindCharAvx2(text, size, c, from) : FindCharSse2(text, size, c, from);
+#else
+  return FindCharScalar(text, size, c, from);
+#endif
+}
+
+// First index >= `from` where the n >= 1 code points of `needle` occur, else kNoMatch.
+std::size_t Find(const UCS4Char* text, std::size_t size, const UCS4Char* needle, std::size_t n, std::size_t from) {
+  if (n == 1) return FindChar(text, size, needle[0], from);
+  if (n > size || from > size - n) return kNoMatch;
+#if defined(__x86_64__)
+  return HaveAvx2() ? FindAvx2(text, size, needle, n, from) : FindSse2(text, size, needle, n, from);
+#else
+  return FindScalar(text, size, needle, n, from);
+#endif
+}
+
+// Last index where the n >= 1 code points of `needle` occur, else kNoMatch.
+std::size_t FindLast(const UCS4Char* text, std::size_t size, const UCS4Char* needle, std::size_t n) {
+  if (n > size) return kNoMatch;
+#if defined(__x86_64__)
+  return HaveAvx2() ? FindLastAvx2(text, size, needle, n) : FindLastSse2(text, size, needle, n);
+#else
+  return FindLastScalar(text, size - n + 1, needle, n);
+#endif
+}
+
+// First index below `size` where `a` and `b` differ, else `size`.
+std::size_t Mismatch(const UCS4Char* a, const UCS4Char* b, std::size_t size) {
+#if defined(__x86_64__)
+  return HaveAvx2() ? MismatchAvx2(a, b, size) : MismatchSse2(a, b, size);
+#else
+  return MismatchScalar(a, b, size, 0);
+#endif
+}
+
+// The white space that Trim removes.
+bool IsTrimSpace(UCS4Char c) {
+  if (c <= 0x20) return c == 0x20 || (c >= 0x09 && c <= 0x0D);
+  if (c < 0xA0) return false;
+  return c == 0xA0 || (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F ||
+         c == 0x205F || c == 0x3000;
+}
+
+// The code points of a string argument whose Length was `length` a moment
+// ago. A string that reports another length now breaks its own contract:
+// refuse it rather than read past what it holds.
+void ExpectSize(const detail::TCodePoints& points, std::int32_t length) {
+  if (points.size() != static_cast<std::uint32_t>(length)) throw ERangeError();
+}
+
 }  // namespace
 
-IU4String* TU4String::SubString(std::uint32_t, std::uint32_t) const { NotYet("SubString"); }
-std::int32_t TU4String::IndexOf(const IU4String*, std::uint32_t) const { NotYet("IndexOf"); }
-std::int32_t TU4String::LastIndexOf(const IU4String*) const { NotYet("LastIndexOf"); }
-std::int32_t TU4String::IndexOfChar(UCS4Char, std::uint32_t) const { NotYet("IndexOfChar"); }
-IU4String* TU4String::Replace(const IU4String*, const IU4String*) const { NotYet("Replace"); }
-IU4String* TU4String::Trim() const { NotYet("Trim"); }
-IU4String* TU4String::Reverse() const { NotYet("Reverse"); }
-IU4String* TU4String::Concat(const IU4String*) const { NotYet("Concat"); }
-IU4String* TU4String::AppendChar(UCS4Char) const { NotYet("AppendChar"); }
-bool TU4String::Equals(const IU4String*) const { NotYet("Equals"); }
-std::int32_t TU4String::CompareTo(const IU4String*) const { NotYet("CompareTo"); }
+IU4String* TU4String::SubString(std::uint32_t start, std::uint32_t count) const {
+  const auto length = static_cast<std::uint32_t>(Length());
+  if (start >= length || count == 0) return nullptr;
+  count = std::min(count, length - start);
+  return detail::Adopt(new TU4String(FData + 1 + start, count));
+}
+
+std::int32_t TU4String::IndexOf(const IU4String* needle, std::uint32_t start) const {
+  const auto length = static_cast<std::uint32_t>(Length());
+  if (needle == nullptr) return -1;
+  // Decide from the needle's length before reading any of its code points.
+  const std::int32_t n = needle->Length();
+  if (n == 0 || static_cast<std::uint32_t>(n) > length || start >= length ||
+      start > length - static_cast<std::uint32_t>(n)) {
+    return -1;
+  }
+  const detail::TCodePoints points(needle);
+  ExpectSize(points, n);
+  return ToPosition(Find(FData + 1, length, points.data(), points.size(), start));
+}
+
+std::int32_t TU4String::LastIndexOf(const IU4String* needle) const {
+  const auto length = static_cast<std::uint32_t>(Length());
+  if (needle == nullptr) return -1;
+  const std::int32_t n = needle->Length();
+  if (n == 0 || static_cast<std::uint32_t>(n) > length) return -1;
+  const detail::TCodePoints points(needle);
+  ExpectSize(points, n);
+  return ToPosition(FindLast(FData + 1, length, points.data(), points.size()));
+}
+
+std::int32_t TU4String::IndexOfChar(UCS4Char codePoint, std::uint32_t start) const {
+  const auto length = static_cast<std::uint32_t>(Length());
+  if (start >= length) return -1;
+  return ToPosition(FindChar(FData + 1, length, codePoint, start));
+}
+
+IU4String* TU4String::Replace(const IU4String* oldPattern, const IU4String* newPattern) const {
+  const auto length = static_cast<std::uint32_t>(Length());
+  if (oldPattern == nullptr || oldPattern->Length() == 0) return Clone();
+  const detail::TCodePoints pattern(oldPattern);
+  if (pattern.empty()) return Clone();
+  const UCS4Char* text = CodePointsOf(FData);
+  const std::size_t n = pattern.size();
+
+  // First pass: count the matches, so that the result is allocated once.
+  std::uint64_t matches = 0;
+  std::size_t pos = 0;
+  for (std::size_t found; pos < length && (found = Find(text, length, pattern.data(), n, pos)) != kNoMatch;
+       pos = found + n) {
+    ++matches;
+  }
+  if (matches == 0) return Clone();
+  const std::uint64_t tail = length - pos;
+
+  // The replacement is measured, never read, before the size is known to be
+  // acceptable: it may be a string too long to copy.
+  const std::int32_t k = newPattern == nullptr ? 0 : newPattern->Length();
+  const std::uint64_t total = length - matches * n + matches * static_cast<std::uint64_t>(k);
+  // Piece by piece, the result could take a further non-empty piece only
+  // while its count was still measurable (at most kMaxLength). Counts only
+  // grow, so that holds for every piece exactly when it holds for the last
+  // non-empty one: the tail, or else the last replacement.
+  if (k > 0 && total - (tail > 0 ? tail : static_cast<std::uint64_t>(k)) > kMaxLength) throw ERangeError();
+  // Here total <= 2 * kMaxLength, which fits the count word.
+
+  const detail::TCodePoints replacement(newPattern);
+  ExpectSize(replacement, k);
+  auto result = std::make_unique<TU4String>(std::uint32_t{0});
+  if (total == 0) return detail::Adopt(result.release());
+  result->FData = NewBlock(static_cast<std::uint32_t>(total));
+  UCS4Char* out = result->FData + 1;
+  const auto copy = [&out](const UCS4Char* from, std::size_t count) {
+    if (count == 0) return;  // `from` may be null then
+    std::memcpy(out, from, count * sizeof(UCS4Char));
+    out += count;
+  };
+  // Second pass: the same matches again, now copying around them.
+  pos = 0;
+  for (std::uint64_t m = 0; m < matches; ++m) {
+    const std::size_t found = Find(text, length, pattern.data(), n, pos);
+    copy(text + pos, found - pos);
+    copy(replacement.data(), replacement.size());
+    pos = found + n;
+  }
+  copy(text + pos, length - pos);
+  return detail::Adopt(result.release());
+}
+
+IU4String* TU4String::Trim() const {
+  const auto length = static_cast<std::uint32_t>(Length());
+  if (length == 0) return nullptr;
+  const UCS4Char* text = FData + 1;
+  std::uint32_t start = 0;
+  while (start < length && IsTrimSpace(text[start])) ++start;
+  if (start == length) return nullptr;
+  std::uint32_t end = length;
+  while (end > start && IsTrimSpace(text[end - 1])) --end;
+  return detail::Adopt(new TU4String(text + start, end - start));
+}
+
+IU4String* TU4String::Reverse() const {
+  const auto length = static_cast<std::uint32_t>(Length());
+  auto result = std::make_unique<TU4String>(std::uint32_t{0});
+  if (length > 0) {
+    result->FData = NewBlock(length);
+    std::reverse_copy(FData + 1, FData + 1 + length, result->FData + 1);
+  }
+  return detail::Adopt(result.release());
+}
+
+IU4String* TU4String::Concat(const IU4String* other) const {
+  const auto length = static_cast<std::uint32_t>(Length());
+  const detail::TCodePoints tail(other);
+  // Both lengths are at most kMaxLength, so the sum fits the count word even
+  // where Length could no longer report it.
+  const std::uint32_t total = length + tail.size();
+  if (total == 0) return U4Empty();
+  auto result = std::make_unique<TU4String>(std::uint32_t{0});
+  result->FData = NewBlock(total);
+  if (length > 0) std::memcpy(result->FData + 1, FData + 1, std::size_t{length} * sizeof(UCS4Char));
+  if (!tail.empty()) std::memcpy(result->FData + 1 + length, tail.data(), std::size_t{tail.size()} * sizeof(UCS4Char));
+  return detail::Adopt(result.release());
+}
+
+IU4String* TU4String::AppendChar(UCS4Char codePoint) const {
+  const auto length = static_cast<std::uint32_t>(Length());
+  auto result = std::make_unique<TU4String>(std::uint32_t{0});
+  result->FData = NewBlock(length + 1);
+  if (length > 0) std::memcpy(result->FData + 1, FData + 1, std::size_t{length} * sizeof(UCS4Char));
+  result->FData[std::size_t{length} + 1] = codePoint;
+  return detail::Adopt(result.release());
+}
+
+bool TU4String::Equals(const IU4String* other) const {
+  const std::int32_t length = Length();
+  if (other == nullptr) return length == 0;
+  // A length that differs settles it before any code point is read.
+  if (other->Length() != length) return false;
+  if (length == 0) return true;
+  const detail::TCodePoints points(other);
+  return points.size() == static_cast<std::uint32_t>(length) &&
+         std::memcmp(FData + 1, points.data(), points.size() * sizeof(UCS4Char)) == 0;
+}
+
+std::int32_t TU4String::CompareTo(const IU4String* other) const {
+  const auto length = static_cast<std::uint32_t>(Length());
+  if (other == nullptr) return length == 0 ? 0 : 1;
+  const detail::TCodePoints points(other);
+  const std::uint32_t common = std::min(length, points.size());
+  if (common > 0) {
+    const std::size_t at = Mismatch(FData + 1, points.data(), common);
+    if (at < common) return FData[at + 1] < points[static_cast<std::uint32_t>(at)] ? -1 : 1;
+  }
+  if (length == points.size()) return 0;
+  return length < points.size() ? -1 : 1;
+}
 
 // ---------------------------------------------------------------------------
 // Factories
