@@ -6,9 +6,7 @@
 #include <memory>
 #include <new>
 
-#if defined(__x86_64__)
-#include <immintrin.h>
-#endif
+#include "u4str.h"  // the code-point scans behind the searches
 
 namespace u4 {
 namespace {
@@ -170,227 +168,12 @@ bool TU4String::IsEmpty() const { return FData == nullptr || FData[0] == 0; }
 
 namespace {
 
-constexpr std::size_t kNoMatch = static_cast<std::size_t>(-1);
 // The largest count that Length can report.
 constexpr std::uint64_t kMaxLength = 2147483647u;
 
 const UCS4Char* CodePointsOf(const std::uint32_t* block) { return block == nullptr ? nullptr : block + 1; }
 
-std::int32_t ToPosition(std::size_t index) { return index == kNoMatch ? -1 : static_cast<std::int32_t>(index); }
-
-// Code points 1 to n - 2 of a candidate whose first and last already match.
-bool SameMiddle(const UCS4Char* at, const UCS4Char* needle, std::size_t n) {
-  return n <= 2 || std::memcmp(at + 1, needle + 1, (n - 2) * sizeof(UCS4Char)) == 0;
-}
-
-bool IsCandidate(const UCS4Char* at, const UCS4Char* needle, std::size_t n) {
-  return at[0] == needle[0] && at[n - 1] == needle[n - 1] && SameMiddle(at, needle, n);
-}
-
-// Plain loops: the tails of the vector loops, and the whole search elsewhere.
-
-std::size_t FindCharScalar(const UCS4Char* text, std::size_t size, UCS4Char c, std::size_t from) {
-  for (std::size_t i = from; i < size; ++i) {
-    if (text[i] == c) return i;
-  }
-  return kNoMatch;
-}
-
-std::size_t FindScalar(const UCS4Char* text, std::size_t size, const UCS4Char* needle, std::size_t n,
-                       std::size_t from) {
-  for (std::size_t i = from; i + n <= size; ++i) {
-    if (IsCandidate(text + i, needle, n)) return i;
-  }
-  return kNoMatch;
-}
-
-// Searches the candidates below `end`, highest first.
-std::size_t FindLastScalar(const UCS4Char* text, std::size_t end, const UCS4Char* needle, std::size_t n) {
-  while (end > 0) {
-    --end;
-    if (IsCandidate(text + end, needle, n)) return end;
-  }
-  return kNoMatch;
-}
-
-std::size_t MismatchScalar(const UCS4Char* a, const UCS4Char* b, std::size_t size, std::size_t from) {
-  std::size_t i = from;
-  while (i < size && a[i] == b[i]) ++i;
-  return i;
-}
-
-#if defined(__x86_64__)
-// x86-64 always has SSE2 (4 code points per compare); AVX2 (8 per compare) is
-// taken when the processor reports it. Candidates for a needle of n code
-// points are filtered by its first and last code point together, so a
-// frequent first code point does not stall the scan.
-
-std::size_t Lowest(unsigned mask) { return static_cast<std::size_t>(__builtin_ctz(mask)); }
-std::size_t Highest(unsigned mask) { return static_cast<std::size_t>(31 - __builtin_clz(mask)); }
-
-bool HaveAvx2() {
-  static const bool have = [] {
-    __builtin_cpu_init();
-    return __builtin_cpu_supports("avx2") != 0;
-  }();
-  return have;
-}
-
-__m128i Load4(const UCS4Char* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); }
-__m128i Splat4(UCS4Char c) { return _mm_set1_epi32(static_cast<int>(c)); }
-unsigned Mask4(__m128i lanes) { return static_cast<unsigned>(_mm_movemask_ps(_mm_castsi128_ps(lanes))); }
-
-std::size_t FindCharSse2(const UCS4Char* text, std::size_t size, UCS4Char c, std::size_t i) {
-  const __m128i want = Splat4(c);
-  for (; i + 8 <= size; i += 8) {
-    const unsigned mask = Mask4(_mm_cmpeq_epi32(Load4(text + i), want)) |
-                          (Mask4(_mm_cmpeq_epi32(Load4(text + i + 4), want)) << 4);
-    if (mask != 0) return i + Lowest(mask);
-  }
-  return FindCharScalar(text, size, c, i);
-}
-
-std::size_t FindSse2(const UCS4Char* text, std::size_t size, const UCS4Char* needle, std::size_t n,
-                     std::size_t i) {
-  const __m128i first = Splat4(needle[0]);
-  const __m128i last = Splat4(needle[n - 1]);
-  for (; i + 4 + (n - 1) <= size; i += 4) {
-    unsigned mask = Mask4(_mm_and_si128(_mm_cmpeq_epi32(Load4(text + i), first),
-                                        _mm_cmpeq_epi32(Load4(text + i + n - 1), last)));
-    for (; mask != 0; mask &= mask - 1) {
-      const std::size_t at = i + Lowest(mask);
-      if (SameMiddle(text + at, needle, n)) return at;
-    }
-  }
-  return FindScalar(text, size, needle, n, i);
-}
-
-std::size_t FindLastSse2(const UCS4Char* text, std::size_t size, const UCS4Char* needle, std::size_t n) {
-  const __m128i first = Splat4(needle[0]);
-  const __m128i last = Splat4(needle[n - 1]);
-  std::size_t end = size - n + 1;  // one past the highest candidate
-  for (; end >= 4; end -= 4) {
-    const std::size_t i = end - 4;
-    unsigned mask = Mask4(_mm_and_si128(_mm_cmpeq_epi32(Load4(text + i), first),
-                                        _mm_cmpeq_epi32(Load4(text + i + n - 1), last)));
-    for (; mask != 0; mask &= ~(1u << Highest(mask))) {
-      const std::size_t at = i + Highest(mask);
-      if (SameMiddle(text + at, needle, n)) return at;
-    }
-  }
-  return FindLastScalar(text, end, needle, n);
-}
-
-std::size_t MismatchSse2(const UCS4Char* a, const UCS4Char* b, std::size_t size) {
-  std::size_t i = 0;
-  for (; i + 4 <= size; i += 4) {
-    const unsigned same = Mask4(_mm_cmpeq_epi32(Load4(a + i), Load4(b + i)));
-    if (same != 0xF) return i + Lowest(~same);
-  }
-  return MismatchScalar(a, b, size, i);
-}
-
-#define U4_AVX2 __attribute__((target("avx2")))
-
-U4_AVX2 __m256i Load8(const UCS4Char* p) { return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p)); }
-U4_AVX2 __m256i Splat8(UCS4Char c) { return _mm256_set1_epi32(static_cast<int>(c)); }
-U4_AVX2 unsigned Mask8(__m256i lanes) {
-  return static_cast<unsigned>(_mm256_movemask_ps(_mm256_castsi256_ps(lanes)));
-}
-
-U4_AVX2 std::size_t FindCharAvx2(const UCS4Char* text, std::size_t size, UCS4Char c, std::size_t i) {
-  const __m256i want = Splat8(c);
-  for (; i + 16 <= size; i += 16) {
-    const __m256i low = _mm256_cmpeq_epi32(Load8(text + i), want);
-    const __m256i high = _mm256_cmpeq_epi32(Load8(text + i + 8), want);
-    const __m256i any = _mm256_or_si256(low, high);
-    if (!_mm256_testz_si256(any, any)) return i + Lowest(Mask8(low) | (Mask8(high) << 8));
-  }
-  return FindCharSse2(text, size, c, i);
-}
-
-U4_AVX2 std::size_t FindAvx2(const UCS4Char* text, std::size_t size, const UCS4Char* needle, std::size_t n,
-                             std::size_t i) {
-  const __m256i first = Splat8(needle[0]);
-  const __m256i last = Splat8(needle[n - 1]);
-  for (; i + 8 + (n - 1) <= size; i += 8) {
-    unsigned mask = Mask8(_mm256_and_si256(_mm256_cmpeq_epi32(Load8(text + i), first),
-                                           _mm256_cmpeq_epi32(Load8(text + i + n - 1), last)));
-    for (; mask != 0; mask &= mask - 1) {
-      const std::size_t at = i + Lowest(mask);
-      if (SameMiddle(text + at, needle, n)) return at;
-    }
-  }
-  return FindScalar(text, size, needle, n, i);
-}
-
-U4_AVX2 std::size_t FindLastAvx2(const UCS4Char* text, std::size_t size, const UCS4Char* needle,
-                                 std::size_t n) {
-  const __m256i first = Splat8(needle[0]);
-  const __m256i last = Splat8(needle[n - 1]);
-  std::size_t end = size - n + 1;  // one past the highest candidate
-  for (; end >= 8; end -= 8) {
-    const std::size_t i = end - 8;
-    unsigned mask = Mask8(_mm256_and_si256(_mm256_cmpeq_epi32(Load8(text + i), first),
-                                           _mm256_cmpeq_epi32(Load8(text + i + n - 1), last)));
-    for (; mask != 0; mask &= ~(1u << Highest(mask))) {
-      const std::size_t at = i + Highest(mask);
-      if (SameMiddle(text + at, needle, n)) return at;
-    }
-  }
-  return FindLastScalar(text, end, needle, n);
-}
-
-U4_AVX2 std::size_t MismatchAvx2(const UCS4Char* a, const UCS4Char* b, std::size_t size) {
-  std::size_t i = 0;
-  for (; i + 8 <= size; i += 8) {
-    const unsigned same = Mask8(_mm256_cmpeq_epi32(Load8(a + i), Load8(b + i)));
-    if (same != 0xFF) return i + Lowest(~same);
-  }
-  return MismatchScalar(a, b, size, i);
-}
-
-#undef U4_AVX2
-#endif  // __x86_64__
-
-// First index >= `from` holding `c`, else kNoMatch.
-std::size_t FindChar(const UCS4Char* text, std::size_t size, UCS4Char c, std::size_t from) {
-#if defined(__x86_64__)
-  return HaveAvx2() ? FindCharAvx2(text, size, c, from) : FindCharSse2(text, size, c, from);
-#else
-  return FindCharScalar(text, size, c, from);
-#endif
-}
-
-// First index >= `from` where the n >= 1 code points of `needle` occur, else kNoMatch.
-std::size_t Find(const UCS4Char* text, std::size_t size, const UCS4Char* needle, std::size_t n, std::size_t from) {
-  if (n == 1) return FindChar(text, size, needle[0], from);
-  if (n > size || from > size - n) return kNoMatch;
-#if defined(__x86_64__)
-  return HaveAvx2() ? FindAvx2(text, size, needle, n, from) : FindSse2(text, size, needle, n, from);
-#else
-  return FindScalar(text, size, needle, n, from);
-#endif
-}
-
-// Last index where the n >= 1 code points of `needle` occur, else kNoMatch.
-std::size_t FindLast(const UCS4Char* text, std::size_t size, const UCS4Char* needle, std::size_t n) {
-  if (n > size) return kNoMatch;
-#if defined(__x86_64__)
-  return HaveAvx2() ? FindLastAvx2(text, size, needle, n) : FindLastSse2(text, size, needle, n);
-#else
-  return FindLastScalar(text, size - n + 1, needle, n);
-#endif
-}
-
-// First index below `size` where `a` and `b` differ, else `size`.
-std::size_t Mismatch(const UCS4Char* a, const UCS4Char* b, std::size_t size) {
-#if defined(__x86_64__)
-  return HaveAvx2() ? MismatchAvx2(a, b, size) : MismatchSse2(a, b, size);
-#else
-  return MismatchScalar(a, b, size, 0);
-#endif
-}
+std::int32_t ToPosition(std::size_t index) { return index == detail::kNoMatch ? -1 : static_cast<std::int32_t>(index); }
 
 // The white space that Trim removes.
 bool IsTrimSpace(UCS4Char c) {
@@ -427,7 +210,7 @@ std::int32_t TU4String::IndexOf(const IU4String* needle, std::uint32_t start) co
   }
   const detail::TCodePoints points(needle);
   ExpectSize(points, n);
-  return ToPosition(Find(FData + 1, length, points.data(), points.size(), start));
+  return ToPosition(detail::FindCodePoints({FData + 1, length}, points.span(), start));
 }
 
 std::int32_t TU4String::LastIndexOf(const IU4String* needle) const {
@@ -437,13 +220,13 @@ std::int32_t TU4String::LastIndexOf(const IU4String* needle) const {
   if (n == 0 || static_cast<std::uint32_t>(n) > length) return -1;
   const detail::TCodePoints points(needle);
   ExpectSize(points, n);
-  return ToPosition(FindLast(FData + 1, length, points.data(), points.size()));
+  return ToPosition(detail::FindLastCodePoints({FData + 1, length}, points.span()));
 }
 
 std::int32_t TU4String::IndexOfChar(UCS4Char codePoint, std::uint32_t start) const {
   const auto length = static_cast<std::uint32_t>(Length());
   if (start >= length) return -1;
-  return ToPosition(FindChar(FData + 1, length, codePoint, start));
+  return ToPosition(detail::FindCodePoint({FData + 1, length}, codePoint, start));
 }
 
 IU4String* TU4String::Replace(const IU4String* oldPattern, const IU4String* newPattern) const {
@@ -451,13 +234,13 @@ IU4String* TU4String::Replace(const IU4String* oldPattern, const IU4String* newP
   if (oldPattern == nullptr || oldPattern->Length() == 0) return Clone();
   const detail::TCodePoints pattern(oldPattern);
   if (pattern.empty()) return Clone();
-  const UCS4Char* text = CodePointsOf(FData);
+  const std::span<const UCS4Char> text(CodePointsOf(FData), length);
   const std::size_t n = pattern.size();
 
   // First pass: count the matches, so that the result is allocated once.
   std::uint64_t matches = 0;
   std::size_t pos = 0;
-  for (std::size_t found; pos < length && (found = Find(text, length, pattern.data(), n, pos)) != kNoMatch;
+  for (std::size_t found; (found = detail::FindCodePoints(text, pattern.span(), pos)) != detail::kNoMatch;
        pos = found + n) {
     ++matches;
   }
@@ -489,12 +272,12 @@ IU4String* TU4String::Replace(const IU4String* oldPattern, const IU4String* newP
   // Second pass: the same matches again, now copying around them.
   pos = 0;
   for (std::uint64_t m = 0; m < matches; ++m) {
-    const std::size_t found = Find(text, length, pattern.data(), n, pos);
-    copy(text + pos, found - pos);
+    const std::size_t found = detail::FindCodePoints(text, pattern.span(), pos);
+    copy(text.data() + pos, found - pos);
     copy(replacement.data(), replacement.size());
     pos = found + n;
   }
-  copy(text + pos, length - pos);
+  copy(text.data() + pos, length - pos);
   return detail::Adopt(result.release());
 }
 
@@ -560,7 +343,7 @@ std::int32_t TU4String::CompareTo(const IU4String* other) const {
   const detail::TCodePoints points(other);
   const std::uint32_t common = std::min(length, points.size());
   if (common > 0) {
-    const std::size_t at = Mismatch(FData + 1, points.data(), common);
+    const std::size_t at = detail::FirstDifference({FData + 1, common}, {points.data(), common});
     if (at < common) return FData[at + 1] < points[static_cast<std::uint32_t>(at)] ? -1 : 1;
   }
   if (length == points.size()) return 0;
