@@ -11,17 +11,6 @@
 namespace u4 {
 namespace {
 
-// `s` as one of the library's own strings, whose operations scan its block
-// directly: `s` itself when it is one, otherwise a private copy read once
-// (through its block or GetChar) that `copy` keeps until the call returns.
-// Null stays null.
-const TU4String* Own(const IU4String* s, std::unique_ptr<TU4String>& copy) {
-  if (s == nullptr) return nullptr;
-  if (const auto* own = dynamic_cast<const TU4String*>(s)) return own;
-  copy = std::make_unique<TU4String>(s);
-  return copy.get();
-}
-
 // The code points of a string whose Length is `length`, when it exposes them
 // in its block; null when they have to be read through GetChar.
 const UCS4Char* StorageOf(const IU4String* s, std::uint32_t length) {
@@ -251,23 +240,17 @@ detail::TScanLevel Usable(detail::TScanLevel level) {
 
 std::int32_t U4Pos(const IU4String* SubStr, const IU4String* S) {
   if (S == nullptr) return 0;
-  std::unique_ptr<TU4String> copy;
-  const std::int32_t found = Own(S, copy)->IndexOf(SubStr, 0);
+  const std::int32_t found = S->IndexOf(SubStr, 0);
   return found >= 0 ? found + 1 : found;
 }
 
 std::int32_t U4LastPos(const IU4String* SubStr, const IU4String* S) {
   if (S == nullptr) return 0;
-  std::unique_ptr<TU4String> copy;
-  const std::int32_t found = Own(S, copy)->LastIndexOf(SubStr);
+  const std::int32_t found = S->LastIndexOf(SubStr);
   return found >= 0 ? found + 1 : found;
 }
 
-bool U4Contains(const IU4String* S, const IU4String* SubStr) {
-  if (S == nullptr) return false;
-  std::unique_ptr<TU4String> copy;
-  return Own(S, copy)->IndexOf(SubStr, 0) >= 0;
-}
+bool U4Contains(const IU4String* S, const IU4String* SubStr) { return S != nullptr && S->IndexOf(SubStr, 0) >= 0; }
 
 bool U4StartsWith(const IU4String* S, const IU4String* Prefix) {
   if (S == nullptr || Prefix == nullptr) return false;
@@ -288,45 +271,44 @@ bool U4EndsWith(const IU4String* S, const IU4String* Suffix) {
 TU4StringArray U4SplitByChar(const IU4String* S, UCS4Char Sep) {
   TU4StringArray pieces;
   if (S == nullptr) return pieces;
-  std::unique_ptr<TU4String> copy;
-  const TU4String* text = Own(S, copy);
-  const auto length = static_cast<std::uint32_t>(text->Length());
-  if (length == 0) return pieces;
+  const detail::TCodePoints text(S);
+  if (text.empty()) return pieces;
   // First pass counts the separators, so that the array is sized once.
   std::size_t separators = 0;
-  for (std::int32_t found = text->IndexOfChar(Sep, 0); found >= 0;
-       found = text->IndexOfChar(Sep, static_cast<std::uint32_t>(found) + 1)) {
+  for (std::size_t found = detail::FindCodePoint(text.span(), Sep, 0); found != detail::kNoMatch;
+       found = detail::FindCodePoint(text.span(), Sep, found + 1)) {
     ++separators;
   }
   pieces.reserve(separators + 1);
   std::uint32_t start = 0;
-  for (std::int32_t found = text->IndexOfChar(Sep, 0); found >= 0; found = text->IndexOfChar(Sep, start)) {
+  for (std::size_t found = detail::FindCodePoint(text.span(), Sep, 0); found != detail::kNoMatch;
+       found = detail::FindCodePoint(text.span(), Sep, start)) {
     const auto at = static_cast<std::uint32_t>(found);
-    pieces.push_back(text->SubString(start, at - start));
+    pieces.push_back(S->SubString(start, at - start));
     start = at + 1;
   }
-  pieces.push_back(text->SubString(start, length - start));
+  pieces.push_back(S->SubString(start, text.size() - start));
   return pieces;
 }
 
 TU4StringArray U4SplitByString(const IU4String* S, const IU4String* Sep) {
   TU4StringArray pieces;
   if (S == nullptr || Sep == nullptr) return pieces;
-  std::unique_ptr<TU4String> textCopy;
-  std::unique_ptr<TU4String> sepCopy;
-  const TU4String* text = Own(S, textCopy);
-  // Our own copy of a foreign separator is read once, not once per search.
-  const TU4String* sep = Own(Sep, sepCopy);
-  const auto length = static_cast<std::uint32_t>(text->Length());
-  const auto n = static_cast<std::uint32_t>(sep->Length());
+  const auto length = static_cast<std::uint32_t>(S->Length());
+  const auto n = static_cast<std::uint32_t>(Sep->Length());
   if (length == 0 || n == 0) return pieces;
+  // A separator without a block would be read again by every search: read it
+  // once into a private copy (not handed out, gone when the call returns).
+  std::unique_ptr<TU4String> sepCopy;
+  if (StorageOf(Sep, n) == nullptr) sepCopy = std::make_unique<TU4String>(Sep);
+  const IU4String* sep = sepCopy != nullptr ? sepCopy.get() : Sep;
   std::uint32_t start = 0;
-  for (std::int32_t found = text->IndexOf(sep, 0); found >= 0; found = text->IndexOf(sep, start)) {
+  for (std::int32_t found = S->IndexOf(sep, 0); found >= 0; found = S->IndexOf(sep, start)) {
     const auto at = static_cast<std::uint32_t>(found);
-    pieces.push_back(text->SubString(start, at - start));
+    pieces.push_back(S->SubString(start, at - start));
     start = at + n;
   }
-  pieces.push_back(text->SubString(start, length - start));
+  pieces.push_back(S->SubString(start, length - start));
   return pieces;
 }
 

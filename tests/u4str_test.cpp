@@ -17,8 +17,9 @@ using testing::StrEq;
 using testing::ThrowsMessage;
 
 // A string of another implementation without a storage block: the functions
-// have to read it through Length and GetChar. Its other operations must not
-// be needed, so they fail loudly.
+// read its code points through Length and GetChar, and call the operations
+// the documents name (SubString, IndexOf, LastIndexOf), answered here from a
+// plain model. Any other operation fails loudly.
 class TForeign final : public u4::IU4String {
  public:
   explicit TForeign(std::u32string text) : FText(std::move(text)) {}
@@ -26,10 +27,20 @@ class TForeign final : public u4::IU4String {
   u4::UCS4Char GetChar(std::uint32_t i) const override { return FText.at(i); }
   void SetChar(std::uint32_t, u4::UCS4Char) override { Unexpected(); }
   u4::pu4char Data() const override { return nullptr; }
-  IU4String* SubString(std::uint32_t, std::uint32_t) const override { Unexpected(); }
+  IU4String* SubString(std::uint32_t start, std::uint32_t count) const override {
+    if (start >= FText.size() || count == 0) return nullptr;
+    return S(FText.substr(start, count));
+  }
   IU4String* Clone() const override { Unexpected(); }
-  std::int32_t IndexOf(const IU4String*, std::uint32_t) const override { Unexpected(); }
-  std::int32_t LastIndexOf(const IU4String*) const override { Unexpected(); }
+  std::int32_t IndexOf(const IU4String* needle, std::uint32_t start) const override {
+    const Text n = Of(needle);
+    if (!n || n->empty() || start > FText.size()) return -1;
+    return Position(FText.find(*n, start));
+  }
+  std::int32_t LastIndexOf(const IU4String* needle) const override {
+    const Text n = Of(needle);
+    return !n || n->empty() ? -1 : Position(FText.rfind(*n));
+  }
   std::int32_t IndexOfChar(u4::UCS4Char, std::uint32_t) const override { Unexpected(); }
   IU4String* Replace(const IU4String*, const IU4String*) const override { Unexpected(); }
   IU4String* Trim() const override { Unexpected(); }
@@ -41,7 +52,10 @@ class TForeign final : public u4::IU4String {
   bool IsEmpty() const override { return FText.empty(); }
 
  private:
-  [[noreturn]] static void Unexpected() { throw std::logic_error("TForeign: only Length and GetChar may be used"); }
+  [[noreturn]] static void Unexpected() { throw std::logic_error("TForeign: operation not expected"); }
+  static std::int32_t Position(std::size_t index) {
+    return index == std::u32string::npos ? -1 : static_cast<std::int32_t>(index);
+  }
   std::u32string FText;
 };
 
@@ -201,7 +215,7 @@ TEST(U4SplitByChar, ElementsAreFreshStringsAndNothingElseStaysInThePool) {
   const TForeign foreign(U"x,,y,z");
   const std::size_t before = pool.Size();
   EXPECT_EQ(u4::U4SplitByChar(&foreign, U',').size(), 4u);
-  EXPECT_EQ(pool.Size(), before + 3);  // three pieces; the null one and the private copy are not kept
+  EXPECT_EQ(pool.Size(), before + 3);  // three pieces and nothing else: the empty piece is null
 }
 
 TEST(U4SplitByString, CutsAtNonOverlappingOccurrences) {
