@@ -173,7 +173,9 @@ constexpr std::uint64_t kMaxLength = 2147483647u;
 
 const UCS4Char* CodePointsOf(const std::uint32_t* block) { return block == nullptr ? nullptr : block + 1; }
 
-std::int32_t ToPosition(std::size_t index) { return index == detail::kNoMatch ? -1 : static_cast<std::int32_t>(index); }
+std::int32_t ToPosition(std::size_t index) {
+  return index == detail::kNoMatch ? -1 : static_cast<std::int32_t>(index);
+}
 
 // The white space that Trim removes.
 bool IsTrimSpace(UCS4Char c) {
@@ -231,9 +233,13 @@ std::int32_t TU4String::IndexOfChar(UCS4Char codePoint, std::uint32_t start) con
 
 IU4String* TU4String::Replace(const IU4String* oldPattern, const IU4String* newPattern) const {
   const auto length = static_cast<std::uint32_t>(Length());
-  if (oldPattern == nullptr || oldPattern->Length() == 0) return Clone();
+  if (oldPattern == nullptr) return Clone();
+  const std::int32_t oldLength = oldPattern->Length();
+  // An empty old pattern replaces nothing; one longer than the receiver cannot
+  // occur, and is not read.
+  if (oldLength == 0 || static_cast<std::uint32_t>(oldLength) > length) return Clone();
   const detail::TCodePoints pattern(oldPattern);
-  if (pattern.empty()) return Clone();
+  ExpectSize(pattern, oldLength);
   const std::span<const UCS4Char> text(CodePointsOf(FData), length);
   const std::size_t n = pattern.size();
 

@@ -289,7 +289,8 @@ TEST(SubString, CopiesTheRangeCutAtTheEnd) {
       {U"\U0010FFFF\U0001F600x", 1, 1, U"\U0001F600"},
   };
   for (const auto& c : kCases) {
-    SCOPED_TRACE(testing::Message() << testing::PrintToString(std::u32string(c.in)) << " " << c.start << " " << c.count);
+    SCOPED_TRACE(testing::PrintToString(std::u32string(c.in)) + " " + std::to_string(c.start) + " " +
+                 std::to_string(c.count));
     u4::IU4String* s = S(c.in);
     u4::IU4String* sub = s->SubString(c.start, c.count);
     EXPECT_EQ(Of(sub), c.want);
@@ -478,6 +479,8 @@ TEST(Replace, RaisesWhenAPieceWouldFollowAnUnmeasurableResult) {
   EXPECT_THAT([&] { S(U"aaa")->Replace(S(U"a"), &longest); }, rangeError);
   // The replacement is measured only when there is something to replace.
   EXPECT_EQ(Of(S(U"bbb")->Replace(S(U"a"), &longest)), U"bbb");
+  // An old pattern longer than the receiver cannot occur and is not read.
+  EXPECT_EQ(Of(S(U"abc")->Replace(&longest, S(U"x"))), U"abc");
   // A replacement too long to measure raises as soon as it is needed.
   const std::uint32_t hugeBlock[] = {2147483648u, 0};
   THandMadeBlock huge(hugeBlock);

@@ -246,7 +246,9 @@ TEST(U4SplitByString, CutsAtNonOverlappingOccurrences) {
 std::vector<Text> ModelSplit(const std::u32string& text, const std::u32string& sep) {
   std::vector<Text> out;
   if (text.empty() || sep.empty()) return out;
-  const auto piece = [&](std::size_t from, std::size_t to) { out.push_back(from == to ? Text() : text.substr(from, to - from)); };
+  const auto piece = [&](std::size_t from, std::size_t to) {
+    out.push_back(from == to ? Text() : text.substr(from, to - from));
+  };
   std::size_t start = 0;
   for (std::size_t found; (found = text.find(sep, start)) != std::u32string::npos; start = found + sep.size()) {
     piece(start, found);
