@@ -179,7 +179,7 @@ function checkSimpleRows(rows) {
   });
   check(
     both.length === kTitleCaseRows.length && both.every((cp, i) => cp === kTitleCaseRows[i]),
-    `rows with both fields: ${both.map(hex).join(" ")}, expected ${kTitleCaseRows.map(hex).join(" ")}`,
+    `rows with both fields: ${both.map(hex).join(" ") || "none"}, expected ${kTitleCaseRows.map(hex).join(" ")}`,
   );
   check(rows.length > 0 && rows[0][0] === 0x41 && rows[rows.length - 1][0] === 0xff5a, "first row must be U+0041 and last U+FF5A");
 }
