@@ -122,9 +122,9 @@ std::size_t UpperRun(const detail::TCodePoints& source, TWorkArray& work) {
   std::size_t count = 0;
   for (std::size_t i = 0; i < n; ++i) {
     const UCS4Char c = in[i];
-    UCS4Char upper = SimpleUpper(c);
-    // Every key of the expansion map lacks a simple upper-case mapping.
-    if (upper == c && HasExpansion(c)) {
+    // The expansion map comes first, in every locale. Its keys are rare, so
+    // this branch is well predicted (a test on the simple mapping is not).
+    if (HasExpansion(c)) [[unlikely]] {
       UCS4Char expansion[3];
       const auto k = static_cast<std::size_t>(U4FindSpecialUpper(c, expansion));
       const std::size_t needed = count + k + (n - i - 1);
@@ -137,6 +137,7 @@ std::size_t UpperRun(const detail::TCodePoints& source, TWorkArray& work) {
       count += k;
       continue;
     }
+    UCS4Char upper = SimpleUpper(c);
     if constexpr (Turkish) {
       if (c == 0x0069) upper = 0x0130;
     }
@@ -186,8 +187,11 @@ IU4String* U4ToUpper(const IU4String* S) { return U4ToUpper(S, lcDefault); }
 IU4String* U4ToUpper(const IU4String* S, TU4LocaleCase Locale) {
   const detail::TCodePoints source(S);
   if (source.empty()) return nullptr;
-  // Room for the common case; UpperRun takes more when expansions need it.
-  TWorkArray work(2 * std::size_t{source.size()} + 4);
+  // Room for the common case, where expansions are rare; UpperRun takes more
+  // when they are not. Reserving twice the source instead would put every
+  // large call past the allocator's reuse of freed blocks, so that each one
+  // pays for mapping fresh pages.
+  TWorkArray work(std::size_t{source.size()} + source.size() / 8 + 4);
   const std::size_t count =
       Locale == lcTurkish ? UpperRun<true>(source, work) : UpperRun<false>(source, work);
   return U4FromArray({work.data(), count});
