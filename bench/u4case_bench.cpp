@@ -62,6 +62,10 @@ UCS4Char SearchUpper(UCS4Char c) {
   return row < 0 || u4::U4SimpleCaseMap[row][2] == 0 ? c : u4::U4SimpleCaseMap[row][2];
 }
 
+void CountItems(benchmark::State& state, std::size_t perIteration) {
+  state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(perIteration));
+}
+
 template <typename Map>
 void MapEach(benchmark::State& state, Map map) {
   const std::vector<UCS4Char>& text = MixedText();
@@ -70,7 +74,7 @@ void MapEach(benchmark::State& state, Map map) {
     for (UCS4Char c : text) sum += map(c);
     benchmark::DoNotOptimize(sum);
   }
-  state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
+  CountItems(state, text.size());
 }
 
 void BM_CharToLower_U4(benchmark::State& state) {
@@ -94,7 +98,7 @@ void BM_ToUpper_U4(benchmark::State& state) {
     u4::TU4StringPool pool;  // the result is released each round
     benchmark::DoNotOptimize(u4::U4ToUpper(source));
   }
-  state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
+  CountItems(state, text.size());
 }
 BENCHMARK(BM_ToUpper_U4)->Unit(benchmark::kMillisecond);
 
@@ -106,7 +110,7 @@ void BM_ToLower_U4(benchmark::State& state) {
     u4::TU4StringPool pool;
     benchmark::DoNotOptimize(u4::U4ToLower(source));
   }
-  state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
+  CountItems(state, text.size());
 }
 BENCHMARK(BM_ToLower_U4)->Unit(benchmark::kMillisecond);
 
@@ -149,7 +153,7 @@ void BM_ToUpper_ICU(benchmark::State& state) {
     benchmark::DoNotOptimize(length);
     benchmark::DoNotOptimize(dest.data());
   }
-  state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * MixedText().size()));
+  CountItems(state, MixedText().size());
 }
 BENCHMARK(BM_ToUpper_ICU)->Unit(benchmark::kMillisecond);
 #endif
