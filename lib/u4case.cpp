@@ -9,38 +9,17 @@
 
 namespace u4 {
 
-// U4SimpleCaseMap, U4SpecialUpperMap and the delta tables of case_tables.
+// U4SimpleCaseMap, U4SpecialUpperMap and the delta tables of detail.
 #include "u4case_tables.inc"
 
 namespace {
 
-using case_tables::kBlockShift;
-
 constexpr UCS4Char kLastTableChar = 0xFFFF;
-constexpr UCS4Char kBlockMask = (UCS4Char{1} << kBlockShift) - 1;
 constexpr std::int32_t kSimpleRows = static_cast<std::int32_t>(std::size(U4SimpleCaseMap));
 constexpr std::int32_t kSpecialRows = static_cast<std::int32_t>(std::size(U4SpecialUpperMap));
 
 static_assert(kSimpleRows == 2375 && kSpecialRows == 40);
-static_assert(std::size(case_tables::kLowerIndex) == (kLastTableChar + 1) >> kBlockShift);
-static_assert(std::size(case_tables::kUpperIndex) == (kLastTableChar + 1) >> kBlockShift);
 
-// The simple mapping through a two-stage delta table: no search, no branch on
-// the character's script. The deltas are taken modulo 0x10000, which is exact
-// because every key and every mapping lies in U+0000..U+FFFF.
-inline UCS4Char MapThroughDeltas(const std::uint8_t* index, const std::uint16_t* delta, UCS4Char C) {
-  if (C > kLastTableChar) return C;
-  const UCS4Char block = UCS4Char{index[C >> kBlockShift]} << kBlockShift;
-  return (C + delta[block | (C & kBlockMask)]) & kLastTableChar;
-}
-
-inline UCS4Char SimpleLower(UCS4Char C) {
-  return MapThroughDeltas(case_tables::kLowerIndex, case_tables::kLowerDelta, C);
-}
-
-inline UCS4Char SimpleUpper(UCS4Char C) {
-  return MapThroughDeltas(case_tables::kUpperIndex, case_tables::kUpperDelta, C);
-}
 
 // One bit per code point up to U+FFFF: set where U4SpecialUpperMap has a row,
 // so that the string conversion searches that table only for its 40 keys.
@@ -107,7 +86,7 @@ void LowerRun(const detail::TCodePoints& source, UCS4Char* out) {
         continue;
       }
     }
-    out[i] = SimpleLower(c);
+    out[i] = U4CharToLower(c);
   }
 }
 
@@ -137,7 +116,7 @@ std::size_t UpperRun(const detail::TCodePoints& source, TWorkArray& work) {
       count += k;
       continue;
     }
-    UCS4Char upper = SimpleUpper(c);
+    UCS4Char upper = U4CharToUpper(c);
     if constexpr (Turkish) {
       if (c == 0x0069) upper = 0x0130;
     }
@@ -148,24 +127,20 @@ std::size_t UpperRun(const detail::TCodePoints& source, TWorkArray& work) {
 
 }  // namespace
 
-UCS4Char U4CharToLower(UCS4Char C) { return SimpleLower(C); }
-
 UCS4Char U4CharToLower(UCS4Char C, TU4LocaleCase Locale) {
   if (Locale == lcTurkish) {
     if (C == 0x0049) return 0x0131;
     if (C == 0x0130) return 0x0069;
   }
-  return SimpleLower(C);
+  return U4CharToLower(C);
 }
-
-UCS4Char U4CharToUpper(UCS4Char C) { return SimpleUpper(C); }
 
 UCS4Char U4CharToUpper(UCS4Char C, TU4LocaleCase Locale) {
   if (Locale == lcTurkish) {
     if (C == 0x0069) return 0x0130;
     if (C == 0x0131) return 0x0049;
   }
-  return SimpleUpper(C);
+  return U4CharToUpper(C);
 }
 
 IU4String* U4ToLower(const IU4String* S) { return U4ToLower(S, lcDefault); }
@@ -204,17 +179,17 @@ IU4String* U4SwapCase(const IU4String* S) {
   UCS4Char* out = work.data();
   for (std::uint32_t i = 0; i < source.size(); ++i) {
     const UCS4Char c = source[i];
-    const UCS4Char lower = SimpleLower(c);
-    const UCS4Char upper = SimpleUpper(c);
+    const UCS4Char lower = U4CharToLower(c);
+    const UCS4Char upper = U4CharToUpper(c);
     // A title-case letter differs from both of its mappings and stays.
     out[i] = c == upper ? lower : c == lower ? upper : c;
   }
   return U4FromArray({out, source.size()});
 }
 
-bool U4IsUpper(UCS4Char C) { return SimpleLower(C) != C; }
+bool U4IsUpper(UCS4Char C) { return U4CharToLower(C) != C; }
 
-bool U4IsLower(UCS4Char C) { return SimpleUpper(C) != C && SimpleLower(C) == C; }
+bool U4IsLower(UCS4Char C) { return U4CharToUpper(C) != C && U4CharToLower(C) == C; }
 
 bool U4IsLetter(UCS4Char C) { return U4IsUpper(C) || U4IsLower(C); }
 

@@ -36,6 +36,28 @@ extern const UCS4Char U4SimpleCaseMap[2375][3];
 // points. Only U4ToUpper applies them.
 extern const UCS4Char U4SpecialUpperMap[40][4];
 
+namespace detail {
+
+// The simple mappings as two-stage tables of deltas over U+0000..U+FFFF,
+// generated beside U4SimpleCaseMap (u4case_tables.inc) and checked against
+// it: the 32 deltas of the block holding `c` start at
+// index[c >> kCaseBlockShift] << kCaseBlockShift, and the mapping is
+// (c + delta) mod 0x10000, exact since every key and mapping lies below
+// U+10000. Inline, because callers map one code point at a time.
+inline constexpr unsigned kCaseBlockShift = 5;
+extern const std::uint8_t kLowerCaseIndex[0x10000 >> kCaseBlockShift];
+extern const std::uint16_t kLowerCaseDelta[];
+extern const std::uint8_t kUpperCaseIndex[0x10000 >> kCaseBlockShift];
+extern const std::uint16_t kUpperCaseDelta[];
+
+inline UCS4Char MapCase(const std::uint8_t* index, const std::uint16_t* delta, UCS4Char C) noexcept {
+  if (C > 0xFFFF) return C;
+  const UCS4Char blockStart = UCS4Char{index[C >> kCaseBlockShift]} << kCaseBlockShift;
+  return (C + delta[blockStart | (C & ((UCS4Char{1} << kCaseBlockShift) - 1))]) & 0xFFFF;
+}
+
+}  // namespace detail
+
 // U4CharToLower()
 //
 // The simple lower-case mapping of `C`, or `C` itself when it has none. With
@@ -45,7 +67,9 @@ extern const UCS4Char U4SpecialUpperMap[40][4];
 //   U4CharToLower(U'A')                  // U'a'
 //   U4CharToLower(0x212A)                // U'k' (Kelvin sign)
 //   U4CharToLower(U'I', lcTurkish)       // 0x0131
-UCS4Char U4CharToLower(UCS4Char C);
+inline UCS4Char U4CharToLower(UCS4Char C) {
+  return detail::MapCase(detail::kLowerCaseIndex, detail::kLowerCaseDelta, C);
+}
 UCS4Char U4CharToLower(UCS4Char C, TU4LocaleCase Locale);
 
 // U4CharToUpper()
@@ -57,7 +81,9 @@ UCS4Char U4CharToLower(UCS4Char C, TU4LocaleCase Locale);
 //   U4CharToUpper(U'a')                  // U'A'
 //   U4CharToUpper(0x00B5)                // 0x039C (micro sign to capital mu)
 //   U4CharToUpper(U'i', lcTurkish)       // 0x0130
-UCS4Char U4CharToUpper(UCS4Char C);
+inline UCS4Char U4CharToUpper(UCS4Char C) {
+  return detail::MapCase(detail::kUpperCaseIndex, detail::kUpperCaseDelta, C);
+}
 UCS4Char U4CharToUpper(UCS4Char C, TU4LocaleCase Locale);
 
 // U4ToLower()

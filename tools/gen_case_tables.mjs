@@ -254,18 +254,16 @@ function buildStages(rows, field, shift) {
   return { index, deltas: blocks.flat(), blockCount: blocks.length, bytes: index.length + blocks.length * size * 2 };
 }
 
-// The block size that makes the two tables smallest; the index must fit a byte.
-function chooseShift(rows) {
-  let best = null;
-  for (let shift = 4; shift <= 9; ++shift) {
-    const lower = buildStages(rows, 1, shift);
-    const upper = buildStages(rows, 2, shift);
-    if (lower.blockCount > 256 || upper.blockCount > 256) continue;
-    const bytes = lower.bytes + upper.bytes;
-    if (!best || bytes < best.bytes) best = { shift, lower, upper, bytes };
-  }
-  check(best !== null, "no block size keeps the delta tables within a byte index");
-  return best;
+// Blocks of 32 deltas: the smallest pair of tables with a one-byte index
+// (about 11.5 KB). Fixed, not searched for, because lib/u4case.h inlines the
+// lookup with this shift (kCaseBlockShift).
+const kBlockShift = 5;
+
+function buildAllStages(rows) {
+  const lower = buildStages(rows, 1, kBlockShift);
+  const upper = buildStages(rows, 2, kBlockShift);
+  check(lower.blockCount <= 256 && upper.blockCount <= 256, "more than 256 distinct delta blocks: the index no longer fits a byte");
+  return { shift: kBlockShift, lower, upper, bytes: lower.bytes + upper.bytes };
 }
 
 function checkStages(rows, stages) {
@@ -317,22 +315,22 @@ function render(simpleRows, specialRows, stages) {
   for (const r of specialRows) out.push(`    {${r.map((v) => hexLiteral(v, 4)).join(", ")}},`);
   out.push("};");
   out.push("");
-  out.push("namespace case_tables {");
+  out.push("namespace detail {");
   out.push("");
   out.push("// delta[c] = (mapping - c) mod 0x10000 for c <= U+FFFF, 0 for no mapping;");
-  out.push("// the block holding c starts at Index[c >> kBlockShift] << kBlockShift.");
-  out.push(`constexpr unsigned kBlockShift = ${stages.shift};`);
+  out.push("// the block holding c starts at Index[c >> kCaseBlockShift] << kCaseBlockShift.");
+  out.push(`static_assert(kCaseBlockShift == ${stages.shift});`);
   for (const [name, t] of [["Lower", stages.lower], ["Upper", stages.upper]]) {
     out.push("");
-    out.push(`constexpr std::uint8_t k${name}Index[${t.index.length}] = {`);
+    out.push(`constexpr std::uint8_t k${name}CaseIndex[${t.index.length}] = {`);
     out.push(numberLines(t.index, 16, 2));
     out.push("};");
-    out.push(`constexpr std::uint16_t k${name}Delta[${t.deltas.length}] = {`);
+    out.push(`constexpr std::uint16_t k${name}CaseDelta[${t.deltas.length}] = {`);
     out.push(numberLines(t.deltas, 12, 4));
     out.push("};");
   }
   out.push("");
-  out.push("}  // namespace case_tables");
+  out.push("}  // namespace detail");
   return out.join("\n") + "\n";
 }
 
@@ -350,7 +348,7 @@ const derived = deriveSpecialUpper(specialCasing, names);
 checkSpecialRows(kSpecialUpper, derived, simpleRows);
 if (failures.length) fail();
 
-const stages = chooseShift(simpleRows);
+const stages = buildAllStages(simpleRows);
 if (failures.length) fail();
 checkStages(simpleRows, stages);
 if (failures.length) fail();
