@@ -59,6 +59,12 @@ TEST(U4SimpleCaseMap, RowsAreSortedSelfFreeAndWithinTheBasicPlane) {
     if (row[1] != 0 && row[2] != 0) withBoth.push_back(row[0]);
   }
   EXPECT_THAT(withBoth, testing::ElementsAre(0x01C5u, 0x01C8u, 0x01CBu, 0x01F2u));
+  // A table written out short would be padded with zero rows.
+  const auto filled = [](const auto& table) {
+    return std::count_if(std::begin(table), std::end(table), [](const auto& row) { return row[0] != 0; });
+  };
+  EXPECT_EQ(filled(u4::U4SimpleCaseMap), 2375);
+  EXPECT_EQ(filled(u4::U4SpecialUpperMap), 40);
 }
 
 TEST(U4SimpleCaseMap, TellingRows) {
