@@ -20,7 +20,6 @@ constexpr std::int32_t kSpecialRows = static_cast<std::int32_t>(std::size(U4Spec
 
 static_assert(kSimpleRows == 2375 && kSpecialRows == 40);
 
-
 // One bit per code point up to U+FFFF: set where U4SpecialUpperMap has a row,
 // so that the string conversion searches that table only for its 40 keys.
 struct TExpansionBits {
