@@ -1,3 +1,153 @@
 #include "u4builder.h"
 
-namespace u4 {}  // namespace u4
+#include <algorithm>
+#include <bit>
+#include <charconv>
+#include <cstring>
+#include <iterator>
+#include <limits>
+
+namespace u4 {
+namespace {
+
+constexpr std::int32_t kMinCapacity = 16;
+constexpr std::int64_t kMaxCapacity = std::numeric_limits<std::int32_t>::max();
+
+// Text up to this many bytes that does not fit the spare room is decoded on
+// the stack first, so a short append costs no allocation.
+constexpr std::size_t kStackSlots = 256;
+
+constexpr UCS4Char kLineFeed = 0x0A;
+
+}  // namespace
+
+TU4StringBuilder::TU4StringBuilder(std::int32_t initialCapacity)
+    : FCapacity(std::max(initialCapacity, kMinCapacity)) {
+  FBuffer = std::make_unique_for_overwrite<UCS4Char[]>(static_cast<std::size_t>(FCapacity));
+}
+
+TU4StringBuilder::~TU4StringBuilder() = default;
+
+void TU4StringBuilder::Grow(std::int64_t needed) {
+  if (needed <= FCapacity) return;
+  std::int64_t capacity = FCapacity;
+  while (capacity < needed) capacity *= 2;
+  if (capacity > kMaxCapacity) throw ERangeError();
+  auto buffer = std::make_unique_for_overwrite<UCS4Char[]>(static_cast<std::size_t>(capacity));
+  // Elements at or past Count are never read: only the text moves.
+  std::memcpy(buffer.get(), FBuffer.get(), static_cast<std::size_t>(FCount) * sizeof(UCS4Char));
+  FBuffer = std::move(buffer);
+  FCapacity = static_cast<std::int32_t>(capacity);
+}
+
+void TU4StringBuilder::AppendRun(const UCS4Char* codePoints, std::size_t count) {
+  if (count == 0) return;
+  Grow(std::int64_t{FCount} + static_cast<std::int64_t>(count));
+  std::memcpy(FBuffer.get() + FCount, codePoints, count * sizeof(UCS4Char));
+  FCount += static_cast<std::int32_t>(count);
+}
+
+void TU4StringBuilder::AppendRepeated(UCS4Char codePoint, std::int32_t count) {
+  if (count <= 0) return;
+  Grow(std::int64_t{FCount} + count);
+  std::fill_n(FBuffer.get() + FCount, count, codePoint);
+  FCount += count;
+}
+
+void TU4StringBuilder::Append(const IU4String* S) {
+  if (S == nullptr) return;
+  const std::int32_t length = S->Length();
+  if (length == 0) return;
+  Grow(std::int64_t{FCount} + length);
+  UCS4Char* const out = FBuffer.get() + FCount;
+  // Trust the storage block only when its count word agrees with Length.
+  if (pu4char block = S->Data(); block != nullptr && block[0] == static_cast<std::uint32_t>(length)) {
+    std::memcpy(out, block + 1, static_cast<std::size_t>(length) * sizeof(UCS4Char));
+  } else {
+    for (std::int32_t i = 0; i < length; ++i) out[i] = S->GetChar(static_cast<std::uint32_t>(i));
+  }
+  FCount += length;
+}
+
+void TU4StringBuilder::Append(std::string_view text) {
+  if (text.empty()) return;
+  if (text.size() > detail::kMaxUTF8Bytes) throw ERangeError();
+  // Each code point takes at least one byte: text that fits the spare room
+  // as bytes is decoded straight into the buffer, with no growth, just as its
+  // converted string would be appended.
+  if (text.size() <= static_cast<std::size_t>(FCapacity - FCount)) {
+    FCount += static_cast<std::int32_t>(detail::DecodeUTF8(text, FBuffer.get() + FCount));
+    return;
+  }
+  // Otherwise decode first: the growth depends on the code point count.
+  if (text.size() <= kStackSlots) {
+    UCS4Char slots[kStackSlots];
+    AppendRun(slots, detail::DecodeUTF8(text, slots));
+    return;
+  }
+  const auto slots = std::make_unique_for_overwrite<UCS4Char[]>(text.size());
+  AppendRun(slots.get(), detail::DecodeUTF8(text, slots.get()));
+}
+
+void TU4StringBuilder::AppendLine() { Append(kLineFeed); }
+
+void TU4StringBuilder::AppendLine(const IU4String* S) {
+  Append(S);
+  Append(kLineFeed);
+}
+
+void TU4StringBuilder::AppendLine(std::string_view text) {
+  Append(text);
+  Append(kLineFeed);
+}
+
+void TU4StringBuilder::AppendInt(std::int64_t value) {
+  char digits[24];
+  const auto result = std::to_chars(std::begin(digits), std::end(digits), value);
+  Append(std::string_view(digits, static_cast<std::size_t>(result.ptr - digits)));
+}
+
+void TU4StringBuilder::AppendHex(std::int64_t value, std::int32_t minDigits) {
+  static constexpr char kHexDigits[] = "0123456789ABCDEF";
+  const auto bits = static_cast<std::uint64_t>(value);
+  const std::int64_t significant = (std::bit_width(bits) + 3) / 4;
+  const std::int64_t fixed = minDigits == 0 ? 1 : std::max(minDigits, 0);
+  const std::int64_t digits = std::max(fixed, significant);
+  if (digits == 0) return;
+  Grow(std::int64_t{FCount} + digits);
+  // Written straight into the buffer, most significant digit first; digits
+  // above the sixteen of a 64-bit value are zeros.
+  UCS4Char* out = FBuffer.get() + FCount;
+  for (std::int64_t k = digits - 1; k >= 0; --k) {
+    *out++ = static_cast<UCS4Char>(k < 16 ? kHexDigits[bits >> (4 * k) & 0xF] : '0');
+  }
+  FCount += static_cast<std::int32_t>(digits);
+}
+
+void TU4StringBuilder::AppendSpaces(std::int32_t count) { AppendRepeated(0x20, count); }
+
+void TU4StringBuilder::AppendTabs(std::int32_t count) { AppendRepeated(0x09, count); }
+
+void TU4StringBuilder::Truncate(std::int32_t newCount) noexcept {
+  if (newCount < FCount) FCount = std::max(newCount, 0);
+}
+
+void TU4StringBuilder::EnsureCapacity(std::int32_t needed) { Grow(needed); }
+
+IU4String* TU4StringBuilder::ToU4String() const {
+  if (FCount == 0) return U4Empty();
+  return U4FromBuffer(FBuffer.get(), static_cast<std::uint32_t>(FCount));
+}
+
+TU4ByteString TU4StringBuilder::ToUTF8() const {
+  // Encodes the buffer itself: same bytes as U4ToUTF8(ToU4String()), with no
+  // intermediate string.
+  return detail::EncodeUTF8(FBuffer.get(), static_cast<std::size_t>(FCount));
+}
+
+UCS4Char TU4StringBuilder::Chars(std::int32_t index) const noexcept {
+  if (index < 0 || index >= FCount) return 0;
+  return FBuffer[static_cast<std::size_t>(index)];
+}
+
+}  // namespace u4
