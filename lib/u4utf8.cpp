@@ -39,7 +39,7 @@ int AsciiPrefix(std::uint64_t high) {
 
 // The (up to) four bytes at `p`, lead byte lowest. Bytes at or past `end` read
 // as zero, which is not a continuation byte: the end cuts a sequence short.
-std::uint32_t SequenceWord(const TByte* p, const TByte* end) {
+[[gnu::always_inline]] inline std::uint32_t SequenceWord(const TByte* p, const TByte* end) {
   if (end - p >= 4) return Load32(p);
   std::uint32_t word = 0;
   for (int k = 0; p + k < end; ++k) word |= std::uint32_t{p[k]} << (8 * k);
@@ -50,7 +50,7 @@ std::uint32_t SequenceWord(const TByte* p, const TByte* end) {
 // length, or 0 when it is invalid. `codePoint` gets the value, 0 after a bad
 // byte pattern, or the rejected value after an overlong form, a surrogate or
 // a value above U+10FFFF.
-int DecodeSequence(std::uint32_t word, UCS4Char& codePoint) {
+[[gnu::always_inline]] inline int DecodeSequence(std::uint32_t word, UCS4Char& codePoint) {
   const std::uint32_t b0 = word & 0xFF;
   const std::uint32_t b1 = word >> 8 & 0x3F;
   const std::uint32_t b2 = word >> 16 & 0x3F;
@@ -78,6 +78,19 @@ int DecodeSequence(std::uint32_t word, UCS4Char& codePoint) {
   return 0;
 }
 
+// Widens the eight bytes at `p` into eight code points at `out`, written out
+// in full so that it compiles to straight stores.
+[[gnu::always_inline]] inline void Widen8(const TByte* p, UCS4Char* out) {
+  out[0] = p[0];
+  out[1] = p[1];
+  out[2] = p[2];
+  out[3] = p[3];
+  out[4] = p[4];
+  out[5] = p[5];
+  out[6] = p[6];
+  out[7] = p[7];
+}
+
 // Walks the bytes [p, end) one sequence at a time. In decoding mode it stores
 // every valid code point at `out` (room for end - p of them), drops each
 // invalid byte and returns the number stored. In validating mode it stores
@@ -92,7 +105,7 @@ std::size_t Walk(const TByte* p, const TByte* const end, UCS4Char* out) {
   while (end - p >= 8) {
     const std::uint64_t high = HighBits8(p);
     if constexpr (!kValidate) {
-      for (int k = 0; k < 8; ++k) out[k] = p[k];
+      Widen8(p, out);
     }
     if (high == 0) {
       p += 8;
@@ -117,6 +130,11 @@ std::size_t Walk(const TByte* p, const TByte* const end, UCS4Char* out) {
     }
   }
   while (p < end) {
+    if (*p < 0x80) {
+      if constexpr (!kValidate) *out++ = *p;
+      ++p;
+      continue;
+    }
     const int length = DecodeSequence(SequenceWord(p, end), codePoint);
     if constexpr (kValidate) {
       if (length == 0) return 0;
@@ -135,8 +153,10 @@ std::size_t Walk(const TByte* p, const TByte* const end, UCS4Char* out) {
   }
 }
 
-void CheckByteLength(std::size_t size) {
-  if (size > detail::kMaxUTF8Bytes) throw ERangeError();
+[[noreturn]] void RaiseRangeError() { throw ERangeError(); }
+
+inline void CheckByteLength(std::size_t size) {
+  if (size > detail::kMaxUTF8Bytes) [[unlikely]] RaiseRangeError();
 }
 
 // Writes the UTF-8 form of `codePoint` at `out` and returns its length.
