@@ -3,9 +3,11 @@
 #include <algorithm>
 #include <bit>
 #include <charconv>
+#include <cstdlib>
 #include <cstring>
 #include <iterator>
 #include <limits>
+#include <new>
 
 namespace u4 {
 namespace {
@@ -21,9 +23,12 @@ constexpr UCS4Char kLineFeed = 0x0A;
 
 }  // namespace
 
+void TU4StringBuilder::TFree::operator()(UCS4Char* p) const noexcept { std::free(p); }
+
 TU4StringBuilder::TU4StringBuilder(std::int32_t initialCapacity)
     : FCapacity(std::max(initialCapacity, kMinCapacity)) {
-  FBuffer = std::make_unique_for_overwrite<UCS4Char[]>(static_cast<std::size_t>(FCapacity));
+  FBuffer.reset(static_cast<UCS4Char*>(std::malloc(static_cast<std::size_t>(FCapacity) * sizeof(UCS4Char))));
+  if (!FBuffer) throw std::bad_alloc();
 }
 
 TU4StringBuilder::~TU4StringBuilder() = default;
@@ -33,10 +38,11 @@ void TU4StringBuilder::Grow(std::int64_t needed) {
   std::int64_t capacity = FCapacity;
   while (capacity < needed) capacity *= 2;
   if (capacity > kMaxCapacity) throw ERangeError();
-  auto buffer = std::make_unique_for_overwrite<UCS4Char[]>(static_cast<std::size_t>(capacity));
-  // Elements at or past Count are never read: only the text moves.
-  std::memcpy(buffer.get(), FBuffer.get(), static_cast<std::size_t>(FCount) * sizeof(UCS4Char));
-  FBuffer = std::move(buffer);
+  // On failure realloc leaves the old buffer as it was: nothing changes.
+  void* grown = std::realloc(FBuffer.get(), static_cast<std::size_t>(capacity) * sizeof(UCS4Char));
+  if (grown == nullptr) throw std::bad_alloc();
+  static_cast<void>(FBuffer.release());
+  FBuffer.reset(static_cast<UCS4Char*>(grown));
   FCapacity = static_cast<std::int32_t>(capacity);
 }
 

@@ -122,7 +122,12 @@ class TU4StringBuilder {
   // Appends `count` copies of `codePoint`, growing at most once.
   void AppendRepeated(UCS4Char codePoint, std::int32_t count);
 
-  std::unique_ptr<UCS4Char[]> FBuffer;
+  // Released with std::free: the buffer grows with std::realloc, which can
+  // extend it in place or remap its pages instead of copying them.
+  struct TFree {
+    void operator()(UCS4Char* p) const noexcept;
+  };
+  std::unique_ptr<UCS4Char[], TFree> FBuffer;
   std::int32_t FCount = 0;
   std::int32_t FCapacity = 0;
 };
