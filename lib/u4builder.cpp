@@ -15,10 +15,6 @@ namespace {
 constexpr std::int32_t kMinCapacity = 16;
 constexpr std::int64_t kMaxCapacity = std::numeric_limits<std::int32_t>::max();
 
-// Text up to this many bytes that does not fit the spare room is decoded on
-// the stack first, so a short append costs no allocation.
-constexpr std::size_t kStackSlots = 256;
-
 constexpr UCS4Char kLineFeed = 0x0A;
 
 }  // namespace
@@ -46,13 +42,6 @@ void TU4StringBuilder::Grow(std::int64_t needed) {
   FCapacity = static_cast<std::int32_t>(capacity);
 }
 
-void TU4StringBuilder::AppendRun(const UCS4Char* codePoints, std::size_t count) {
-  if (count == 0) return;
-  Grow(std::int64_t{FCount} + static_cast<std::int64_t>(count));
-  std::memcpy(FBuffer.get() + FCount, codePoints, count * sizeof(UCS4Char));
-  FCount += static_cast<std::int32_t>(count);
-}
-
 void TU4StringBuilder::AppendRepeated(UCS4Char codePoint, std::int32_t count) {
   if (count <= 0) return;
   Grow(std::int64_t{FCount} + count);
@@ -75,24 +64,14 @@ void TU4StringBuilder::Append(const IU4String* S) {
   FCount += length;
 }
 
-void TU4StringBuilder::Append(std::string_view text) {
-  if (text.empty()) return;
+void TU4StringBuilder::AppendGrowing(std::string_view text) {
   if (text.size() > detail::kMaxUTF8Bytes) throw ERangeError();
-  // Each code point takes at least one byte: text that fits the spare room
-  // as bytes is decoded straight into the buffer, with no growth, just as its
-  // converted string would be appended.
-  if (text.size() <= static_cast<std::size_t>(FCapacity - FCount)) {
-    FCount += static_cast<std::int32_t>(detail::DecodeUTF8(text, FBuffer.get() + FCount));
-    return;
-  }
-  // Otherwise decode first: the growth depends on the code point count.
-  if (text.size() <= kStackSlots) {
-    UCS4Char slots[kStackSlots];
-    AppendRun(slots, detail::DecodeUTF8(text, slots));
-    return;
-  }
-  const auto slots = std::make_unique_for_overwrite<UCS4Char[]>(text.size());
-  AppendRun(slots.get(), detail::DecodeUTF8(text, slots.get()));
+  // The growth depends on the number of code points, as it would for the
+  // converted string: count them first, then decode straight into the buffer.
+  const std::size_t count = detail::CountUTF8(text);
+  if (count == 0) return;
+  Grow(std::int64_t{FCount} + static_cast<std::int64_t>(count));
+  FCount += static_cast<std::int32_t>(detail::DecodeUTF8(text, FBuffer.get() + FCount));
 }
 
 void TU4StringBuilder::AppendLine() { Append(kLineFeed); }

@@ -64,8 +64,18 @@ class TU4StringBuilder {
   // that exposes its storage block is copied in one move.
   void Append(const IU4String* S);
   // Appends the code points decoded from the UTF-8 `text`, dropping invalid
-  // bytes as U4FromUTF8 does. Raises ERangeError above 2147483647 bytes.
-  void Append(std::string_view text);
+  // bytes as U4FromUTF8 does; Count and Capacity end as if the string
+  // U4FromUTF8 makes of it were appended. Raises ERangeError above 2147483647
+  // bytes.
+  void Append(std::string_view text) {
+    // Each code point takes at least one byte: text that fits the spare room
+    // as bytes needs no growth and is decoded straight into the buffer.
+    if (text.size() <= static_cast<std::size_t>(FCapacity - FCount)) {
+      FCount += static_cast<std::int32_t>(detail::DecodeUTF8(text, FBuffer.get() + FCount));
+    } else {
+      AppendGrowing(text);
+    }
+  }
 
   // Same as Append with a code point.
   void AppendCodePoint(UCS4Char codePoint) { Append(codePoint); }
@@ -117,10 +127,10 @@ class TU4StringBuilder {
   // Doubles Capacity until it is at least `needed`. Raises ERangeError,
   // changing nothing, when that passes 2147483647.
   void Grow(std::int64_t needed);
-  // Appends `count` code points from `codePoints`, growing at most once.
-  void AppendRun(const UCS4Char* codePoints, std::size_t count);
   // Appends `count` copies of `codePoint`, growing at most once.
   void AppendRepeated(UCS4Char codePoint, std::int32_t count);
+  // Appends UTF-8 text longer than the spare room.
+  void AppendGrowing(std::string_view text);
 
   // Released with std::free: the buffer grows with std::realloc, which can
   // extend it in place or remap its pages instead of copying them.

@@ -91,66 +91,91 @@ int AsciiPrefix(std::uint64_t high) {
   out[7] = p[7];
 }
 
-// Walks the bytes [p, end) one sequence at a time. In decoding mode it stores
-// every valid code point at `out` (room for end - p of them), drops each
-// invalid byte and returns the number stored. In validating mode it stores
-// nothing and returns 0 at the first invalid byte, 1 when all are valid.
-// Runs of ASCII go eight bytes at a time; this is where a wider path slots in.
-template <bool kValidate>
-std::size_t Walk(const TByte* p, const TByte* const end, UCS4Char* out) {
-  UCS4Char* const first = out;
+// What a walk over UTF-8 bytes does with each sequence.
+enum class TWalk { kDecode, kCount, kValidate };
+
+// What a validating walk returns at the first invalid byte.
+constexpr std::size_t kInvalid = static_cast<std::size_t>(-1);
+
+// The bytes [p, end) one sequence at a time, the end cutting short any
+// sequence that needs more bytes; `count` code points have been found before
+// `p`. kDecode stores each valid code point at out[count...] and drops each
+// invalid byte; kCount only counts; both return the new count. kValidate
+// returns kInvalid at the first invalid byte. Nothing is written past the code
+// points found, so `out` needs room for exactly as many as the text holds.
+template <TWalk kMode>
+[[gnu::always_inline]] inline std::size_t WalkShort(const TByte* p, const TByte* const end, UCS4Char* out,
+                                                    std::size_t count) {
   UCS4Char codePoint;
-  // While eight bytes remain, `out` may be written eight slots ahead: it
-  // never runs ahead of `p`, and there is one slot per input byte.
-  while (end - p >= 8) {
-    const std::uint64_t high = HighBits8(p);
-    if constexpr (!kValidate) {
-      Widen8(p, out);
-    }
-    if (high == 0) {
-      p += 8;
-      if constexpr (!kValidate) out += 8;
-      continue;
-    }
-    const int ascii = AsciiPrefix(high);
-    p += ascii;
-    if constexpr (!kValidate) out += ascii;
-    // Stay here while sequences with a non-ASCII lead follow each other.
-    while (end - p >= 4 && *p >= 0x80) {
-      const int length = DecodeSequence(Load32(p), codePoint);
-      if constexpr (kValidate) {
-        if (length == 0) return 0;
-        p += length;
-      } else if (length != 0) {
-        *out++ = codePoint;
-        p += length;
-      } else {
-        ++p;
-      }
-    }
-  }
   while (p < end) {
     if (*p < 0x80) {
-      if constexpr (!kValidate) *out++ = *p;
+      if constexpr (kMode == TWalk::kDecode) out[count] = *p;
+      ++count;
       ++p;
       continue;
     }
     const int length = DecodeSequence(SequenceWord(p, end), codePoint);
-    if constexpr (kValidate) {
-      if (length == 0) return 0;
-      p += length;
-    } else if (length != 0) {
-      *out++ = codePoint;
-      p += length;
-    } else {
+    if (length == 0) {
+      if constexpr (kMode == TWalk::kValidate) return kInvalid;
       ++p;
+      continue;
+    }
+    if constexpr (kMode == TWalk::kDecode) out[count] = codePoint;
+    ++count;
+    p += length;
+  }
+  return count;
+}
+
+// As WalkShort, for any length: runs of ASCII go eight bytes at a time, and
+// runs of other sequences are decoded without end checks while four bytes
+// remain. A wider path would slot in at the top of the loop. Kept out of
+// line so that short ASCII texts do not pay for its registers.
+template <TWalk kMode>
+[[gnu::noinline]] std::size_t Walk(const TByte* p, const TByte* const end, UCS4Char* out, std::size_t count) {
+  UCS4Char codePoint;
+  while (end - p >= 8) {
+    const std::uint64_t high = HighBits8(p);
+    if (high == 0) {
+      if constexpr (kMode == TWalk::kDecode) Widen8(p, out + count);
+      p += 8;
+      count += 8;
+      continue;
+    }
+    const int ascii = AsciiPrefix(high);
+    if constexpr (kMode == TWalk::kDecode) {
+      for (int k = 0; k < ascii; ++k) out[count + static_cast<std::size_t>(k)] = p[k];
+    }
+    p += ascii;
+    count += static_cast<std::size_t>(ascii);
+    while (end - p >= 4 && *p >= 0x80) {
+      const int length = DecodeSequence(Load32(p), codePoint);
+      if (length == 0) {
+        if constexpr (kMode == TWalk::kValidate) return kInvalid;
+        ++p;
+        continue;
+      }
+      if constexpr (kMode == TWalk::kDecode) out[count] = codePoint;
+      ++count;
+      p += length;
     }
   }
-  if constexpr (kValidate) {
-    return 1;
-  } else {
-    return static_cast<std::size_t>(out - first);
+  return WalkShort<kMode>(p, end, out, count);
+}
+
+// Short texts (single letters, words) skip the set-up of the long loop, and
+// short ASCII ones (the most common) the sequence decoder as well.
+template <TWalk kMode>
+[[gnu::always_inline]] inline std::size_t WalkAny(std::string_view text, UCS4Char* out) {
+  const TByte* p = reinterpret_cast<const TByte*>(text.data());
+  const TByte* const end = p + text.size();
+  if (text.size() >= 8) return Walk<kMode>(p, end, out, 0);
+  std::size_t count = 0;
+  for (; p < end && *p < 0x80; ++p, ++count) {
+    if constexpr (kMode == TWalk::kDecode) out[count] = *p;
   }
+  if (p == end) return count;
+  return Walk<kMode>(p, end, out, count);
 }
 
 [[noreturn]] void RaiseRangeError() { throw ERangeError(); }
@@ -200,9 +225,17 @@ IU4String* StringFromUTF8(std::string_view text) {
     const std::size_t count = detail::DecodeUTF8(text, slots);
     return U4FromArray({slots, count});
   }
-  const auto slots = std::make_unique_for_overwrite<UCS4Char[]>(text.size());
-  const std::size_t count = detail::DecodeUTF8(text, slots.get());
-  return U4FromArray({slots.get(), count});
+  // A longer text is counted first and then decoded straight into the new
+  // string's block: no temporary array, whose fresh pages would cost as much
+  // as the block's own.
+  const std::size_t count = detail::CountUTF8(text);
+  if (count == 0) return U4Empty();
+  auto s = std::make_unique<TU4String>(detail::CheckedU32(count));
+  // The block was just allocated writable by the zero-filled constructor;
+  // Data only hands it out read-only. Nobody else sees the string yet.
+  auto* block = const_cast<UCS4Char*>(s->Data());
+  detail::DecodeUTF8(text, block + 1);
+  return detail::Adopt(s.release());
 }
 
 }  // namespace
@@ -211,8 +244,12 @@ namespace detail {
 
 std::size_t DecodeUTF8(std::string_view text, UCS4Char* out) {
   CheckByteLength(text.size());
-  const TByte* p = AsBytes(text.data());
-  return Walk<false>(p, p + text.size(), out);
+  return WalkAny<TWalk::kDecode>(text, out);
+}
+
+std::size_t CountUTF8(std::string_view text) {
+  CheckByteLength(text.size());
+  return WalkAny<TWalk::kCount>(text, nullptr);
 }
 
 TU4ByteString EncodeUTF8(const UCS4Char* codePoints, std::size_t count) {
@@ -272,8 +309,7 @@ TU4ByteString U4ToUTF8(const IU4String* S) {
 
 bool U4IsValidUTF8(std::string_view text) {
   CheckByteLength(text.size());
-  const TByte* p = AsBytes(text.data());
-  return Walk<true>(p, p + text.size(), nullptr) != 0;
+  return WalkAny<TWalk::kValidate>(text, nullptr) != kInvalid;
 }
 
 }  // namespace u4

@@ -125,12 +125,16 @@ namespace detail {
 // Inputs longer than this raise ERangeError: byte positions are signed 32-bit.
 inline constexpr std::size_t kMaxUTF8Bytes = 2147483647;
 
-// Decodes `text` into `out`, which must have room for text.size() code points,
-// dropping invalid bytes one at a time, and returns the number of code points
-// written. Reads nothing outside `text`. Raises ERangeError, before writing
-// anything, when text.size() exceeds kMaxUTF8Bytes. The one decoding loop of
-// the library.
+// Decodes `text` into `out`, dropping invalid bytes one at a time, and
+// returns the number of code points written: exactly CountUTF8(text), at most
+// text.size(); nothing is written past them. Reads nothing outside `text`.
+// Raises ERangeError, before writing anything, when text.size() exceeds
+// kMaxUTF8Bytes. The one decoding loop of the library.
 std::size_t DecodeUTF8(std::string_view text, UCS4Char* out);
+
+// The number of code points DecodeUTF8 makes of `text`, without storing them.
+// Raises ERangeError as DecodeUTF8 does.
+std::size_t CountUTF8(std::string_view text);
 
 // The UTF-8 form of `codePoints` (encoded as U4EncodeUTF8Char does).
 TU4ByteString EncodeUTF8(const UCS4Char* codePoints, std::size_t count);
