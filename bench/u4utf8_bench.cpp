@@ -120,7 +120,20 @@ void WideningCopyReused(benchmark::State& state, const std::string& text) {
   SetBytes(state, text.size());
 }
 
+// The decoding loop alone, into one array reused by every iteration: what
+// U4FromUTF8 costs apart from making its string.
+void DecodeReused(benchmark::State& state, const std::string& text) {
+  std::vector<u4::UCS4Char> codePoints(text.size());
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(u4::detail::DecodeUTF8(text, codePoints.data()));
+    benchmark::ClobberMemory();
+  }
+  SetBytes(state, text.size());
+}
+
 void BM_U4FromUTF8_Ascii(benchmark::State& state) { FromUTF8(state, AsciiText()); }
+void BM_DecodeLoopReused_Ascii(benchmark::State& state) { DecodeReused(state, AsciiText()); }
+void BM_DecodeLoopReused_Mixed(benchmark::State& state) { DecodeReused(state, MixedText()); }
 void BM_WideningCopyNew_Ascii(benchmark::State& state) { WideningCopyNew(state, AsciiText()); }
 void BM_WideningCopyReused_Ascii(benchmark::State& state) { WideningCopyReused(state, AsciiText()); }
 void BM_IconvToUTF32_Ascii(benchmark::State& state) { IconvToUTF32(state, AsciiText()); }
@@ -129,9 +142,11 @@ void BM_IconvToUTF32_Mixed(benchmark::State& state) { IconvToUTF32(state, MixedT
 
 BENCHMARK(BM_U4FromUTF8_Ascii)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_WideningCopyNew_Ascii)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DecodeLoopReused_Ascii)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_WideningCopyReused_Ascii)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_IconvToUTF32_Ascii)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_U4FromUTF8_Mixed)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DecodeLoopReused_Mixed)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_IconvToUTF32_Mixed)->Unit(benchmark::kMillisecond);
 
 // --- code points to UTF-8 -------------------------------------------------

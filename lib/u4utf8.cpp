@@ -1,5 +1,6 @@
 #include "u4utf8.h"
 
+#include <algorithm>
 #include <bit>
 #include <cstring>
 #include <memory>
@@ -148,8 +149,19 @@ template <TWalk kMode>
     }
     p += ascii;
     count += static_cast<std::size_t>(ascii);
-    while (end - p >= 4 && *p >= 0x80) {
-      const int length = DecodeSequence(Load32(p), codePoint);
+    // Stay here while other sequences follow, also across single ASCII bytes
+    // (the spaces between words of other scripts); two ASCII bytes in a row
+    // go back to the eight-byte path.
+    while (end - p >= 4) {
+      const std::uint32_t word = Load32(p);
+      if ((word & 0x80) == 0) {
+        if ((word & 0x8000) == 0) break;
+        if constexpr (kMode == TWalk::kDecode) out[count] = word & 0x7F;
+        ++count;
+        ++p;
+        continue;
+      }
+      const int length = DecodeSequence(word, codePoint);
       if (length == 0) {
         if constexpr (kMode == TWalk::kValidate) return kInvalid;
         ++p;
@@ -185,7 +197,7 @@ inline void CheckByteLength(std::size_t size) {
 }
 
 // Writes the UTF-8 form of `codePoint` at `out` and returns its length.
-int EncodeInto(UCS4Char codePoint, char* out) {
+[[gnu::always_inline]] inline int EncodeInto(UCS4Char codePoint, char* out) {
   auto put = [&out](int at, UCS4Char bits) { out[at] = static_cast<char>(static_cast<TByte>(bits)); };
   if (codePoint < 0x80) {
     put(0, codePoint);
@@ -210,11 +222,29 @@ int EncodeInto(UCS4Char codePoint, char* out) {
   return 4;
 }
 
-// Byte length of the UTF-8 form of `codePoint` (values above U+10FFFF take
-// the three bytes of U+FFFD).
-std::size_t EncodedLength(UCS4Char codePoint) {
-  return 1 + std::size_t{codePoint >= 0x80} + std::size_t{codePoint >= 0x800} +
-         std::size_t{codePoint - 0x10000u < 0x100000u};
+// The number of bytes in [p, end) that are not continuation bytes: an upper
+// bound of the code points the text decodes to (each comes from a sequence
+// whose first byte is one of them), and exactly that number for valid text.
+// Eight bytes at a time: each byte lane of `lanes` counts up to 255.
+std::size_t CountLeadBytes(const TByte* p, const TByte* const end) {
+  constexpr std::uint64_t kLowBits = 0x0101010101010101u;
+  constexpr std::uint64_t kLowHalves = 0x00FF00FF00FF00FFu;
+  std::size_t count = 0;
+  while (end - p >= 8) {
+    const std::ptrdiff_t words = std::min<std::ptrdiff_t>((end - p) / 8, 255);
+    const TByte* const stop = p + words * 8;
+    std::uint64_t lanes = 0;
+    for (; p < stop; p += 8) {
+      std::uint64_t word;
+      std::memcpy(&word, p, sizeof word);
+      // Top bit of each byte: not 1, or the next bit is 1 (not the form 10).
+      lanes += ((~word | word << 1) >> 7) & kLowBits;
+    }
+    const std::uint64_t pairs = (lanes & kLowHalves) + (lanes >> 8 & kLowHalves);
+    count += static_cast<std::size_t>((pairs * 0x0001000100010001u) >> 48);
+  }
+  for (; p < end; ++p) count += (*p & 0xC0) != 0x80 ? 1 : 0;
+  return count;
 }
 
 // Decodes `text` (already checked for size) into a new string.
@@ -225,17 +255,21 @@ IU4String* StringFromUTF8(std::string_view text) {
     const std::size_t count = detail::DecodeUTF8(text, slots);
     return U4FromArray({slots, count});
   }
-  // A longer text is counted first and then decoded straight into the new
-  // string's block: no temporary array, whose fresh pages would cost as much
-  // as the block's own.
-  const std::size_t count = detail::CountUTF8(text);
-  if (count == 0) return U4Empty();
-  auto s = std::make_unique<TU4String>(detail::CheckedU32(count));
+  // A longer text is decoded straight into the block of a new string sized
+  // by a quick count, which is exact for valid text: no temporary array,
+  // whose fresh pages would cost as much as the block's own.
+  const TByte* p = AsBytes(text.data());
+  const std::size_t bound = CountLeadBytes(p, p + text.size());
+  if (bound == 0) return U4Empty();
+  auto s = std::make_unique<TU4String>(detail::CheckedU32(bound));
   // The block was just allocated writable by the zero-filled constructor;
   // Data only hands it out read-only. Nobody else sees the string yet.
   auto* block = const_cast<UCS4Char*>(s->Data());
-  detail::DecodeUTF8(text, block + 1);
-  return detail::Adopt(s.release());
+  const std::size_t count = detail::DecodeUTF8(text, block + 1);
+  if (count == bound) return detail::Adopt(s.release());
+  // Invalid bytes were dropped: the block is too big, so copy the code points
+  // into one of the exact size.
+  return U4FromArray({block + 1, count});
 }
 
 }  // namespace
@@ -253,12 +287,15 @@ std::size_t CountUTF8(std::string_view text) {
 }
 
 TU4ByteString EncodeUTF8(const UCS4Char* codePoints, std::size_t count) {
-  // First pass sizes the result exactly, so it is allocated once and never shrunk.
-  std::size_t total = 0;
-  for (std::size_t i = 0; i < count; ++i) total += EncodedLength(codePoints[i]);
-  CheckByteLength(total);
-  std::string bytes(total, '\0');
-  char* out = bytes.data();
+  if (count == 0) return TU4ByteString();
+  CheckByteLength(count);  // at least one byte each
+  // One pass into room for the worst case (4 bytes per code point; pages
+  // never written are never touched), then one exact copy into the result.
+  // Short texts use the stack.
+  char stackRoom[kStackSlots * 4];
+  std::unique_ptr<char[]> heapRoom;
+  char* const room = count <= kStackSlots ? stackRoom : (heapRoom = std::make_unique_for_overwrite<char[]>(count * 4)).get();
+  char* out = room;
   for (std::size_t i = 0; i < count; ++i) {
     const UCS4Char codePoint = codePoints[i];
     if (codePoint < 0x80) {
@@ -267,7 +304,9 @@ TU4ByteString EncodeUTF8(const UCS4Char* codePoints, std::size_t count) {
       out += EncodeInto(codePoint, out);
     }
   }
-  return TU4ByteString(std::move(bytes));
+  const auto total = static_cast<std::size_t>(out - room);
+  CheckByteLength(total);
+  return TU4ByteString(std::string(room, total));
 }
 
 }  // namespace detail

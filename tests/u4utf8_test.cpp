@@ -229,10 +229,12 @@ TEST(U4FromUTF8, AgreesWithTheSingleSequenceDecoderOnRandomBytes) {
   u4::TU4StringPool pool;
   const unsigned char kBytes[] = {0x00, 0x41, 0x7F, 0x80, 0x8F, 0x90, 0x9F, 0xA0, 0xBF, 0xC0, 0xC1, 0xC2,
                                   0xDF, 0xE0, 0xE2, 0xED, 0xEF, 0xF0, 0xF4, 0xF5, 0xF7, 0xF8, 0xFF};
-  for (std::uint32_t trial = 0; trial < 20000; ++trial) {
+  for (std::uint32_t trial = 0; trial < 10000; ++trial) {
     SCOPED_TRACE(trial);
     std::mt19937 random(trial);
-    const std::size_t size = random() % 40;
+    // Mostly short texts; every tenth one long enough to be decoded straight
+    // into the string's block rather than on the stack.
+    const std::size_t size = trial % 10 == 0 ? 200 + random() % 2000 : random() % 40;
     // Some texts mostly ASCII (long runs), some mostly other bytes.
     const std::uint32_t asciiSixteenths = trial % 3 == 0 ? 4 : trial % 3 == 1 ? 12 : 15;
     std::string bytes;
