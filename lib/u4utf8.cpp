@@ -179,7 +179,7 @@ template <TWalk kMode>
 // short ASCII ones (the most common) the sequence decoder as well.
 template <TWalk kMode>
 [[gnu::always_inline]] inline std::size_t WalkAny(std::string_view text, UCS4Char* out) {
-  const TByte* p = reinterpret_cast<const TByte*>(text.data());
+  const TByte* p = AsBytes(text.data());
   const TByte* const end = p + text.size();
   if (text.size() >= 8) return Walk<kMode>(p, end, out, 0);
   std::size_t count = 0;
@@ -294,7 +294,8 @@ TU4ByteString EncodeUTF8(const UCS4Char* codePoints, std::size_t count) {
   // Short texts use the stack.
   char stackRoom[kStackSlots * 4];
   std::unique_ptr<char[]> heapRoom;
-  char* const room = count <= kStackSlots ? stackRoom : (heapRoom = std::make_unique_for_overwrite<char[]>(count * 4)).get();
+  if (count > kStackSlots) heapRoom = std::make_unique_for_overwrite<char[]>(count * 4);
+  char* const room = heapRoom ? heapRoom.get() : stackRoom;
   char* out = room;
   for (std::size_t i = 0; i < count; ++i) {
     const UCS4Char codePoint = codePoints[i];
@@ -315,9 +316,11 @@ bool U4DecodeUTF8Char(const char* p, UCS4Char& codePoint, std::int32_t& length) 
   if (p == nullptr) throw ERangeError();
   const TByte* bytes = AsBytes(p);
   const std::uint32_t lead = bytes[0];
-  const int wanted = lead < 0x80 ? 0 : (lead & 0xE0) == 0xC0 ? 1 : (lead & 0xF0) == 0xE0 ? 2 : (lead & 0xF8) == 0xF0 ? 3 : 0;
-  // Gather only the continuation bytes the lead asks for, stopping at the
-  // first byte that is not one: nothing after it is read.
+  // Continuation bytes the lead asks for: none for ASCII and for bytes that
+  // cannot lead (0x80 to 0xBF, 0xF8 to 0xFF).
+  const int wanted = lead < 0xC0 ? 0 : lead < 0xE0 ? 1 : lead < 0xF0 ? 2 : lead < 0xF8 ? 3 : 0;
+  // Gather them in order, stopping at the first byte that is not one:
+  // nothing after it is read.
   std::uint32_t word = lead;
   for (int k = 1; k <= wanted && (bytes[k] & 0xC0) == 0x80; ++k) word |= std::uint32_t{bytes[k]} << (8 * k);
   const int decoded = DecodeSequence(word, codePoint);

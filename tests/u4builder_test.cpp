@@ -26,7 +26,8 @@ std::u32string Content(const u4::TU4StringBuilder& b) {
 // builder's GetChar path and its trust in the count word can be seen.
 class TFakeString final : public u4::IU4String {
  public:
-  TFakeString(std::u32string text, std::vector<u4::UCS4Char> block) : FText(std::move(text)), FBlock(std::move(block)) {}
+  TFakeString(std::u32string text, std::vector<u4::UCS4Char> block)
+      : FText(std::move(text)), FBlock(std::move(block)) {}
   std::int32_t Length() const override { return static_cast<std::int32_t>(FText.size()); }
   u4::UCS4Char GetChar(std::uint32_t index) const override { return FText.at(index); }
   void SetChar(std::uint32_t index, u4::UCS4Char value) override { FText.at(index) = value; }
@@ -207,7 +208,8 @@ TEST(TU4StringBuilder, AppendsStringsThroughTheBlockOrGetChar) {
 // the string U4FromUTF8 makes of it, whatever the room left.
 TEST(TU4StringBuilder, TextAppendMatchesAppendingTheConvertedString) {
   u4::TU4StringPool pool;
-  const char* const kPieces[] = {"a", "é", "€", "\U0001F600", "\xFF", "\xE2\x82", "\xED\xA0\x80", "abcdefgh", "\xC3"};
+  const char* const kPieces[] = {"a",        "é",           "€",        "\U0001F600", "\xFF",
+                                 "\xE2\x82", "\xED\xA0\x80", "abcdefgh", "\xC3"};
   for (std::uint32_t trial = 0; trial < 3000; ++trial) {
     SCOPED_TRACE(trial);
     std::mt19937 random(trial);
