@@ -36,6 +36,8 @@ UCS4Char U4FirstChar(const IU4String* S) {
   return S->GetChar(0);
 }
 
+UCS4Char U4At(const IU4String* S, std::uint32_t Index) { return CodePointAt(S, Index, "U4At"); }
+
 bool IU4StringHelper::IsNilOrEmpty() const { return FS == nullptr || FS->Length() == 0; }
 
 UCS4Char IU4StringHelper::CharAt(std::uint32_t Index) const { return CodePointAt(FS, Index, "CharAt"); }

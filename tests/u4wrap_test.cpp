@@ -222,7 +222,7 @@ TEST(PlusUTF8, LeavesOnlyTheResultInThePool) {
   EXPECT_EQ(Of(alone), U"cd");
 }
 
-TEST(PlusUTF8, ResultOutlivesAnInnerPoolOnlyWhenKept) {
+TEST(PlusUTF8, ResultBelongsToTheCurrentPool) {
   u4::TU4StringPool outer;
   u4::IU4String* s = S(U"ab");
   u4::IU4String* kept;
