@@ -4,6 +4,8 @@
 #include <cstring>
 #include <memory>
 
+#include "u4case.h"
+
 #if defined(__x86_64__)
 #include <immintrin.h>
 #endif
@@ -41,6 +43,23 @@ void CopyOut(const IU4String* s, std::uint32_t length, UCS4Char* out) {
     return;
   }
   for (std::uint32_t i = 0; i < length; ++i) out[i] = s->GetChar(i);
+}
+
+// The code points of a string this call has just made and not yet handed
+// out: filling its block in place spares a working array and a second copy.
+UCS4Char* FillableCodePoints(TU4String& fresh) { return const_cast<UCS4Char*>(fresh.Data()) + 1; }
+
+// A word ends at white space and at punctuation.
+constexpr bool IsWordSeparator(UCS4Char c) noexcept { return U4IsWhiteSpace(c) || U4IsPunctuation(c); }
+
+// A string of `text`'s code points each mapped by `map`; `text` is not empty.
+template <typename TMap>
+IU4String* MapEach(const detail::TCodePoints& text, TMap map) {
+  auto result = std::make_unique<TU4String>(text.size());
+  UCS4Char* out = FillableCodePoints(*result);
+  const UCS4Char* in = text.data();
+  for (std::uint32_t i = 0; i < text.size(); ++i) out[i] = map(in[i]);
+  return detail::Adopt(result.release());
 }
 
 // ---------------------------------------------------------------------------
@@ -325,9 +344,7 @@ IU4String* U4Join(const TU4StringArray& Parts, UCS4Char Sep) {
   if (total == 0) return U4Empty();
 
   auto result = std::make_unique<TU4String>(static_cast<std::uint32_t>(total));
-  // The block of a string this call has just made and not yet handed out:
-  // filling it in place spares a working array and a second copy.
-  UCS4Char* out = const_cast<UCS4Char*>(result->Data()) + 1;
+  UCS4Char* out = FillableCodePoints(*result);
   std::uint64_t pos = 0;
   bool first = true;
   for (const IU4String* part : Parts) {
@@ -344,6 +361,78 @@ IU4String* U4Join(const TU4StringArray& Parts, UCS4Char Sep) {
     pos += length;
   }
   return detail::Adopt(result.release());
+}
+
+// ---------------------------------------------------------------------------
+// Classification and case
+
+TU4StringArray U4SplitWords(const IU4String* S) {
+  TU4StringArray words;
+  const detail::TCodePoints text(S);
+  // One pass: each word becomes a string as soon as its end is seen.
+  const UCS4Char* begin = text.begin();
+  const UCS4Char* end = text.end();
+  const UCS4Char* p = begin;
+  while (p != end) {
+    while (p != end && IsWordSeparator(*p)) ++p;
+    const UCS4Char* wordStart = p;
+    while (p != end && !IsWordSeparator(*p)) ++p;
+    if (p != wordStart) {
+      words.push_back(detail::Adopt(new TU4String(wordStart, static_cast<std::uint32_t>(p - wordStart))));
+    }
+  }
+  return words;
+}
+
+IU4String* U4RemovePunctuation(const IU4String* S) {
+  if (S == nullptr) return nullptr;
+  const detail::TCodePoints text(S);
+  if (text.empty()) return U4Empty();
+  // The kept code points go to a working array first: how many stay is known
+  // only at the end, and a string's block has exactly its count.
+  const auto kept = std::make_unique_for_overwrite<UCS4Char[]>(text.size());
+  std::uint32_t n = 0;
+  for (const UCS4Char c : text) {
+    kept[n] = c;
+    n += U4IsPunctuation(c) ? 0u : 1u;
+  }
+  return U4FromArray({kept.get(), n});
+}
+
+IU4String* U4NormalizeText(const IU4String* S) {
+  if (S == nullptr) return nullptr;
+  const detail::TCodePoints text(S);
+  if (text.empty()) return U4Empty();
+  // The result is never longer than the source.
+  const auto out = std::make_unique_for_overwrite<UCS4Char[]>(text.size());
+  std::uint32_t n = 0;
+  bool lastSpace = false;
+  for (const UCS4Char c : text) {
+    const UCS4Char lower = U4CharToLower(c);
+    if (!U4IsWhiteSpace(lower)) {
+      out[n++] = lower;
+      lastSpace = false;
+    } else if (!lastSpace && n > 0) {
+      out[n++] = 0x20;
+      lastSpace = true;
+    }
+  }
+  if (lastSpace) --n;  // a trailing run leaves one U+0020 behind
+  return U4FromArray({out.get(), n});
+}
+
+IU4String* U4LowerCase(const IU4String* S) {
+  if (S == nullptr) return nullptr;
+  const detail::TCodePoints text(S);
+  if (text.empty()) return U4Empty();
+  return MapEach(text, [](UCS4Char c) { return U4CharToLower(c); });
+}
+
+IU4String* U4UpperCase(const IU4String* S) {
+  if (S == nullptr) return nullptr;
+  const detail::TCodePoints text(S);
+  if (text.empty()) return U4Empty();
+  return MapEach(text, [](UCS4Char c) { return U4CharToUpper(c); });
 }
 
 // ---------------------------------------------------------------------------

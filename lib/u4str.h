@@ -2,10 +2,11 @@
 //
 // Every string parameter accepts a null handle and raises no error for one;
 // each function says what null gives. Code points are compared by their exact
-// 32-bit value (no case folding, no normalisation). Positions are zero-based,
-// except the one-based results of U4Pos and U4LastPos. Strings returned are
-// new strings owned by the current TU4StringPool; arrays are returned by
-// value and their elements may be null.
+// 32-bit value (no normalisation); only U4CompareText maps case first, with
+// the simple one-to-one mapping. Positions are zero-based, except the
+// one-based results of U4Pos and U4LastPos. Strings returned are new strings
+// owned by the current TU4StringPool; arrays are returned by value and their
+// elements may be null (U4SplitWords never gives a null element).
 #pragma once
 
 #include <cstddef>
@@ -102,6 +103,96 @@ TU4StringArray U4SplitByString(const IU4String* S, const IU4String* Sep);
 //   U4Join({nullptr, nullptr}, U',')     // ","
 //   U4Join({a, U4Empty(), b}, U'-')      // "a--b" for a = "a", b = "b"
 IU4String* U4Join(const TU4StringArray& Parts, UCS4Char Sep);
+
+// ---------------------------------------------------------------------------
+// Classification and case
+
+// U4IsPunctuation()
+//
+// Whether `C` is punctuation: U+0021-U+002F, U+003A-U+0040, U+005B-U+0060,
+// U+007B-U+007E (every printable ASCII character that is not a letter, a
+// digit or the space, symbols included), and the whole blocks U+2000-U+206F,
+// U+3000-U+303F and U+FF00-U+FFEF, whatever they hold (so the typographic
+// spaces, U+3000 and the fullwidth letters count).
+//
+// Example:
+//   U4IsPunctuation(U'$')     // true
+//   U4IsPunctuation(0xFF21)   // true (fullwidth capital A)
+//   U4IsPunctuation(0x00A1)   // false
+constexpr bool U4IsPunctuation(UCS4Char C) noexcept {
+  return C - 0x21u <= 0x2Fu - 0x21u || C - 0x3Au <= 0x40u - 0x3Au || C - 0x5Bu <= 0x60u - 0x5Bu ||
+         C - 0x7Bu <= 0x7Eu - 0x7Bu || C - 0x2000u <= 0x206Fu - 0x2000u || C - 0x3000u <= 0x303Fu - 0x3000u ||
+         C - 0xFF00u <= 0xFFEFu - 0xFF00u;
+}
+
+// U4IsWhiteSpace()
+//
+// Whether `C` is white space: U+0009-U+000D, U+0020, U+00A0, U+2000-U+200A
+// and U+3000. A smaller set than Trim's: U+2028, U+2029, U+202F and U+205F
+// are not white space here.
+//
+// Example:
+//   U4IsWhiteSpace(0x00A0)   // true
+//   U4IsWhiteSpace(0x2028)   // false
+constexpr bool U4IsWhiteSpace(UCS4Char C) noexcept {
+  return C - 0x09u <= 0x0Du - 0x09u || C == 0x20u || C == 0xA0u || C - 0x2000u <= 0x200Au - 0x2000u ||
+         C == 0x3000u;
+}
+
+// U4SplitWords()
+//
+// The words of `S` in order: the longest runs of code points that are
+// neither white space nor punctuation. Every element is a new, non-empty
+// string (no null elements). A null or empty `S`, or one without a word,
+// gives an empty array.
+//
+// Example:
+//   U4SplitWords(U4FromUTF8("  Hello, world!  "))  // ["Hello", "world"]
+//   U4SplitWords(U4FromUTF8("a_b-c"))              // ["a", "b", "c"]
+//   U4SplitWords(U4FromUTF8(",,, "))               // []
+TU4StringArray U4SplitWords(const IU4String* S);
+
+// U4RemovePunctuation()
+//
+// A new string of the code points of `S` that are not punctuation; white
+// space outside the punctuation ranges stays. Null when `S` is null; a new
+// empty string when nothing remains (also for an empty `S`).
+//
+// Example:
+//   U4RemovePunctuation(U4FromUTF8("a, b."))  // "a b"
+//   U4RemovePunctuation(U4FromUTF8("?!"))     // ""
+IU4String* U4RemovePunctuation(const IU4String* S);
+
+// U4NormalizeText()
+//
+// A new string: `S` lower-cased code point by code point (U4CharToLower),
+// without leading and trailing white space, every inner run of white space
+// (tested after lower-casing) replaced by one U+0020. Punctuation stays.
+// Null when `S` is null; a new empty string when nothing remains.
+//
+// Example:
+//   U4NormalizeText(U4FromUTF8("  Hello,\t\tWORLD  "))  // "hello, world"
+//   U4NormalizeText(U4FromUTF8(" \n "))                 // ""
+IU4String* U4NormalizeText(const IU4String* S);
+
+// U4LowerCase()
+//
+// A new string of the same length: every code point of `S` mapped by
+// U4CharToLower (simple mapping, no locale). Null when `S` is null; a new
+// empty string for an empty `S` (U4ToLower of u4case.h gives null there).
+//
+// Example:
+//   U4LowerCase(U4FromUTF8("ABC déF"))  // "abc déf"
+//   U4LowerCase(U4Empty())              // ""
+IU4String* U4LowerCase(const IU4String* S);
+
+// U4UpperCase()
+//
+// As U4LowerCase, with U4CharToUpper (so U+00DF stays one code point).
+//
+// Example:
+//   U4UpperCase(U4FromUTF8("abc déf"))  // "ABC DÉF"
+IU4String* U4UpperCase(const IU4String* S);
 
 // ---------------------------------------------------------------------------
 // Internal: the code-point scans behind every search of the library

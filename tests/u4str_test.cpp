@@ -333,6 +333,145 @@ TEST(U4Join, GivesBackWhatU4SplitByCharCut) {
 }
 
 // ---------------------------------------------------------------------------
+// Classification and case
+
+TEST(U4IsPunctuation, HoldsTheFourAsciiRangesAndThreeWholeBlocks) {
+  const u4::UCS4Char kIn[] = {0x21, 0x2F, 0x24, 0x2B, 0x3A, 0x40, 0x3C, 0x5B, 0x5F, 0x60, 0x7B, 0x7C, 0x7E,
+                              0x2000, 0x2028, 0x206F, 0x3000, 0x303F, 0xFF00, 0xFF21, 0xFFEF};
+  const u4::UCS4Char kOut[] = {0x00, 0x20, 0x30, 0x39, 0x41, 0x5A, 0x61, 0x7A, 0x7F, 0xA0, 0xA1, 0x1FFF, 0x2070,
+                               0x2FFF, 0x3040, 0xFEFF, 0xFFF0, 0x10FFFF, 0x110000,
+                               0x80000021, 0xFFFFFFFF};
+  for (const u4::UCS4Char c : kIn) EXPECT_TRUE(u4::U4IsPunctuation(c)) << std::hex << c;
+  for (const u4::UCS4Char c : kOut) EXPECT_FALSE(u4::U4IsPunctuation(c)) << std::hex << c;
+  static_assert(u4::U4IsPunctuation(U'!') && !u4::U4IsPunctuation(U'a'));
+}
+
+TEST(U4IsWhiteSpace, IsSmallerThanTrimsSet) {
+  const u4::UCS4Char kIn[] = {0x09, 0x0A, 0x0D, 0x20, 0xA0, 0x2000, 0x2005, 0x200A, 0x3000};
+  const u4::UCS4Char kOut[] = {0x00, 0x08, 0x0E, 0x1F, 0x21, 0x85, 0x1680, 0x200B, 0x2028, 0x2029,
+                               0x202F, 0x205F, 0xFEFF, 0x80000020, 0xFFFFFFFF};
+  for (const u4::UCS4Char c : kIn) EXPECT_TRUE(u4::U4IsWhiteSpace(c)) << std::hex << c;
+  for (const u4::UCS4Char c : kOut) EXPECT_FALSE(u4::U4IsWhiteSpace(c)) << std::hex << c;
+}
+
+TEST(U4SplitWords, CutsAtWhiteSpaceAndPunctuation) {
+  u4::TU4StringPool pool;
+  const struct { std::u32string_view in; std::vector<Text> want; } kCases[] = {
+      {U"  Hello, world!  ", {U"Hello", U"world"}},
+      {U"a_b-c", {U"a", U"b", U"c"}},
+      {U"word", {U"word"}},
+      {U"x", {U"x"}},
+      {U",,, ", {}},
+      {U"", {}},
+      {U"\x85caf\u00E9\u3000\U0001F600\u2028z\u00A0\xFFFFFFFF",
+       {U"\x85caf\u00E9", U"\U0001F600", U"z", U"\xFFFFFFFF"}},
+      {U"\uFF21\uFF22 1+1=2", {U"1", U"1", U"2"}},  // fullwidth letters are punctuation here
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(testing::PrintToString(std::u32string(c.in)));
+    EXPECT_EQ(Of(u4::U4SplitWords(S(c.in))), c.want);
+    const TForeign foreign{std::u32string(c.in)};
+    EXPECT_EQ(Of(u4::U4SplitWords(&foreign)), c.want);
+  }
+  EXPECT_TRUE(u4::U4SplitWords(nullptr).empty());
+}
+
+TEST(U4SplitWords, AWholeWordIsAFreshString) {
+  u4::TU4StringPool pool;
+  u4::IU4String* s = S(U"word");
+  const u4::TU4StringArray words = u4::U4SplitWords(s);
+  ASSERT_EQ(words.size(), 1u);
+  EXPECT_NE(words[0], s);
+  EXPECT_NE(words[0]->Data(), s->Data());
+}
+
+TEST(U4RemovePunctuation, KeepsEverythingElse) {
+  u4::TU4StringPool pool;
+  const struct { Text in, want; } kCases[] = {
+      {U"a, b.", U"a b"},
+      {U"?!.,;", U""},  // non-null
+      {U"", U""},
+      {std::nullopt, std::nullopt},
+      {U"a\u3000b\u00A0c\u2003d\te", U"ab\u00A0cd\te"},
+      {U"\U0001F600-\xFFFFFFFF", U"\U0001F600\xFFFFFFFF"},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(testing::PrintToString(c.in));
+    EXPECT_EQ(Of(u4::U4RemovePunctuation(Make(c.in))), c.want);
+    if (c.in) {
+      const TForeign foreign(*c.in);
+      EXPECT_EQ(Of(u4::U4RemovePunctuation(&foreign)), c.want);
+    }
+  }
+}
+
+TEST(U4NormalizeText, LowerCasesAndTidiesWhiteSpace) {
+  u4::TU4StringPool pool;
+  const struct { Text in, want; } kCases[] = {
+      {U"  Hello,\t\tWORLD  ", U"hello, world"},
+      {U" \t\n\u3000 ", U""},  // non-null
+      {U"", U""},
+      {std::nullopt, std::nullopt},
+      {U"A", U"a"},
+      {U"One\u00A0\u2003Two", U"one two"},
+      {U"a\u2028b\u202F", U"a\u2028b\u202F"},  // not white space here
+      {U"\u0130 \u212A\U00010400", U"i k\U00010400"},  // one-to-one: U+0130 maps to plain i
+      {U"x \n y", U"x y"},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(testing::PrintToString(c.in));
+    EXPECT_EQ(Of(u4::U4NormalizeText(Make(c.in))), c.want);
+    if (c.in) {
+      const TForeign foreign(*c.in);
+      EXPECT_EQ(Of(u4::U4NormalizeText(&foreign)), c.want);
+    }
+  }
+}
+
+TEST(U4LowerCase, AndU4UpperCaseMapEveryCodePointKeepingTheLength) {
+  u4::TU4StringPool pool;
+  const struct { Text in, lower, upper; } kCases[] = {
+      {U"ABC d\u00E9F", U"abc d\u00E9f", U"ABC D\u00C9F"},
+      {U"\u00DF\u0130\u212A", U"\u00DFik", U"\u00DF\u0130\u212A"},
+      {U"\U00010400\xFFFFFFFF", U"\U00010400\xFFFFFFFF", U"\U00010400\xFFFFFFFF"},
+      {U"", U"", U""},  // a new empty string, not null
+      {std::nullopt, std::nullopt, std::nullopt},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(testing::PrintToString(c.in));
+    u4::IU4String* in = Make(c.in);
+    u4::IU4String* lower = u4::U4LowerCase(in);
+    u4::IU4String* upper = u4::U4UpperCase(in);
+    EXPECT_EQ(Of(lower), c.lower);
+    EXPECT_EQ(Of(upper), c.upper);
+    if (in != nullptr) {
+      EXPECT_NE(lower, in);
+      EXPECT_NE(upper, in);
+      const TForeign foreign(*c.in);
+      EXPECT_EQ(Of(u4::U4LowerCase(&foreign)), c.lower);
+      EXPECT_EQ(Of(u4::U4UpperCase(&foreign)), c.upper);
+    }
+  }
+}
+
+TEST(U4LowerCase, AgreesWithTheCodePointMappingEverywhere) {
+  u4::TU4StringPool pool;
+  std::u32string all;
+  for (char32_t c = 0; c <= 0x10FFFF; ++c) all.push_back(c);
+  all += U"\x110000\x80000041\xFFFFFFFF";
+  const Text lower = Of(u4::U4LowerCase(S(all)));
+  const Text upper = Of(u4::U4UpperCase(S(all)));
+  ASSERT_TRUE(lower && upper);
+  ASSERT_EQ(lower->size(), all.size());
+  ASSERT_EQ(upper->size(), all.size());
+  for (std::size_t i = 0; i < all.size(); ++i) {
+    const auto c = static_cast<u4::UCS4Char>(all[i]);
+    ASSERT_EQ(static_cast<u4::UCS4Char>((*lower)[i]), u4::U4CharToLower(c)) << std::hex << c;
+    ASSERT_EQ(static_cast<u4::UCS4Char>((*upper)[i]), u4::U4CharToUpper(c)) << std::hex << c;
+  }
+}
+
+// ---------------------------------------------------------------------------
 // The scans, at every instruction-set level this machine runs
 
 constexpr u4::detail::TScanLevel kLevels[] = {u4::detail::slPlain, u4::detail::slSse2, u4::detail::slAvx2,
