@@ -1,8 +1,8 @@
-// The string operations and the search, split and join functions agree with
-// plain models over std::u32string, for library strings and for strings of
-// another implementation (no storage block), with null arguments mixed in;
-// no call changes its receiver or its arguments, and every string result is
-// fresh.
+// The string operations, the search, split and join functions and the
+// nil-tolerant helper agree with plain models over std::u32string, for
+// library strings and for strings of another implementation (no storage
+// block), with null arguments mixed in; no call changes its receiver or its
+// arguments, and every string result is fresh.
 #include <cstdint>
 #include <initializer_list>
 #include <optional>
@@ -263,6 +263,43 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   FUZZ_CHECK(Of(u4::U4RemovePunctuation(s)) == ModelRemovePunctuation(sText));
   FUZZ_CHECK(Of(u4::U4NormalizeText(s)) == ModelNormalize(sText));
   FUZZ_CHECK(u4::U4SplitWords(nullptr).empty() && u4::U4NormalizeText(nullptr) == nullptr);
+
+  // The nil-tolerant helper, on a receiver that may be null: null reads as
+  // the empty string in tests, transformations give null, Plus hands back the
+  // other operand itself.
+  u4::IU4String* maybe = (kinds & 0x20) != 0 ? nullptr : receiver;
+  const Text maybeText = Of(maybe);
+  const u32string asEmpty = maybeText.value_or(U"");
+  const u4::IU4StringHelper helper(maybe);
+  const auto whenPresent = [&](const Text& t) { return maybe == nullptr ? Text() : t; };
+  FUZZ_CHECK(helper.IsNilOrEmpty() == asEmpty.empty());
+  FUZZ_CHECK(u4::U4FirstChar(maybe) == (asEmpty.empty() ? 0u : static_cast<u4::UCS4Char>(asEmpty[0])));
+  u4::IU4String* plus = helper.Plus(replacement.handle);
+  if (maybe == nullptr || replacement.handle == nullptr) {
+    FUZZ_CHECK(plus == (maybe == nullptr ? replacement.handle : maybe));
+  } else {
+    CheckFresh(plus, {maybe, replacement.handle});
+    FUZZ_CHECK(Of(plus) == text + other);
+  }
+  FUZZ_CHECK(Of(helper.PlusChar(sep)) == asEmpty + sep);
+  FUZZ_CHECK(helper.LessThan(replacement.handle) == (asEmpty.compare(other) < 0));
+  FUZZ_CHECK(helper.GreaterThan(replacement.handle) == (asEmpty.compare(other) > 0));
+  FUZZ_CHECK(Of(helper.Trimmed()) == (maybe == nullptr ? Text() : ModelTrim(text)));
+  FUZZ_CHECK(Of(helper.Replaced(pattern.handle, replacement.handle)) ==
+             whenPresent(ModelReplace(text, pattern.text, replacement.text)));
+  FUZZ_CHECK(Of(helper.Reversed()) == whenPresent(u32string(text.rbegin(), text.rend())));
+  const std::uint32_t at = start % (L + 2u);
+  FUZZ_CHECK(Of(helper.Sub(at, count)) == whenPresent(at >= L || count == 0 ? Text() : Text(text.substr(at, count))));
+  FUZZ_CHECK(helper.ToUTF8() == u4::U4ToUTF8(maybe));
+  bool raised = false;
+  try {
+    FUZZ_CHECK(helper.CharAt(at) == static_cast<u4::UCS4Char>(asEmpty.at(at)));
+    FUZZ_CHECK(u4::U4At(maybe, at) == static_cast<u4::UCS4Char>(asEmpty.at(at)));
+  } catch (const u4::ERangeError&) {
+    raised = true;  // also for every index of a null string
+  }
+  FUZZ_CHECK(raised == (maybe == nullptr || at >= L));
+  if (maybe == nullptr) FUZZ_CHECK(helper.IsNilOrEmpty() && !helper.GreaterThan(replacement.handle));
 
   // Nothing above changed a receiver or an argument.
   FUZZ_CHECK(Of(receiver) == text && Of(s) == text);

@@ -441,6 +441,32 @@ TEST(AllocationFailure, SplitsAndJoinLeaveTheirArguments) {
       });
 }
 
+TEST(AllocationFailure, NilTolerantHelperLeavesItsOperands) {
+  u4::TU4StringPool pool;
+  u4::IU4String* s = S(U"  Hello, World  ");
+  u4::IU4String* other = S(U"\U0001F600!");
+  u4::IU4String* ell = S(U"l");
+  const auto before = Snapshot({s, other, ell});
+  const u4::IU4StringHelper present(s);
+  const u4::IU4StringHelper absent(nullptr);
+  RunCases(
+      {
+          {"Plus", [&] { present.Plus(other); }},
+          {"PlusChar", [&] { present.PlusChar(0x10FFFF); }},
+          {"PlusChar, null", [&] { absent.PlusChar(0x41); }},
+          {"PlusUTF8", [&] { present.PlusUTF8("\xD0\xBC\xD0\xB8\xD1\x80"); }},
+          {"PlusUTF8, null", [&] { absent.PlusUTF8(""); }},
+          {"Trimmed", [&] { present.Trimmed(); }},
+          {"Lower", [&] { present.Lower(); }},
+          {"Upper", [&] { present.Upper(); }},
+          {"Replaced", [&] { present.Replaced(ell, other); }},
+          {"Sub", [&] { present.Sub(2, 5); }},
+          {"ToUTF8", [&] { present.ToUTF8(); }},
+          {"U4OfChar", [] { u4::U4OfChar(0x41); }},
+      },
+      [&] { EXPECT_EQ(Snapshot({s, other, ell}), before); });
+}
+
 TEST(AllocationFailure, WordsNormalisationAndCaseLeaveTheirSource) {
   u4::TU4StringPool pool;
   std::u32string text;
