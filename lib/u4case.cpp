@@ -173,7 +173,7 @@ class TBlockRun {
 // Runs `compare` over the code points of `A` and `B`: on the bare blocks when
 // both strings expose them (the usual case), through the readers otherwise.
 template <typename TCompare>
-inline std::int32_t CompareStrings(const IU4String* A, const IU4String* B, TCompare compare) {
+[[gnu::always_inline]] inline std::int32_t CompareStrings(const IU4String* A, const IU4String* B, TCompare compare) {
   const TCharReader a(A);
   const TCharReader b(B);
   if (a.Direct() && b.Direct()) return compare(TBlockRun(a), TBlockRun(b));
@@ -203,7 +203,7 @@ inline std::uint32_t SortKey(UCS4Char C) {
 }
 
 template <typename TA, typename TB>
-std::int32_t CompareOrdinalRuns(const TA& a, const TB& b) {
+[[gnu::always_inline]] inline std::int32_t CompareOrdinalRuns(const TA& a, const TB& b) {
   const std::uint32_t common = std::min(a.size(), b.size());
   for (std::uint32_t i = 0; i < common; ++i) {
     const UCS4Char x = a[i];
@@ -214,7 +214,7 @@ std::int32_t CompareOrdinalRuns(const TA& a, const TB& b) {
 }
 
 template <typename TA, typename TB>
-std::int32_t CompareIgnoreCaseRuns(const TA& a, const TB& b) {
+[[gnu::always_inline]] inline std::int32_t CompareIgnoreCaseRuns(const TA& a, const TB& b) {
   const std::uint32_t common = std::min(a.size(), b.size());
   for (std::uint32_t i = 0; i < common; ++i) {
     const UCS4Char x = a[i];
@@ -242,29 +242,38 @@ TDigitRun MeasureDigitRun(const T& s, std::uint32_t start) {
   return {end - start, p - start};
 }
 
-// Compares the digit runs at `i` in `a` and `j` in `b` by their exact value
-// (significant digits by count, then one by one), then by length. When they
-// are alike, moves both positions past them and returns 0.
+// Compares the digit runs at `i` in `a` and `j` in `b` by their exact value,
+// then by length, in one pass: past the leading zeros, the run with more
+// digits is the greater, and between runs of as many digits the first digit
+// that differs decides. When the runs are alike, moves both positions past
+// them and returns 0.
 template <typename TA, typename TB>
-std::int32_t CompareDigitRuns(const TA& a, std::uint32_t& i, const TB& b, std::uint32_t& j) {
-  const TDigitRun runA = MeasureDigitRun(a, i);
-  const TDigitRun runB = MeasureDigitRun(b, j);
-  const std::uint32_t significantA = runA.length - runA.zeros;
-  const std::uint32_t significantB = runB.length - runB.zeros;
-  if (significantA != significantB) return significantA < significantB ? -1 : 1;
-  for (std::uint32_t k = 0; k < significantA; ++k) {
-    const UCS4Char x = a[i + runA.zeros + k];
-    const UCS4Char y = b[j + runB.zeros + k];
-    if (x != y) return x < y ? -1 : 1;
+[[gnu::always_inline]] inline std::int32_t CompareDigitRuns(const TA& a, std::uint32_t& i, const TB& b,
+                                                            std::uint32_t& j) {
+  std::uint32_t p = i;
+  std::uint32_t q = j;
+  while (p < a.size() && a[p] == 0x0030) ++p;
+  while (q < b.size() && b[q] == 0x0030) ++q;
+  std::int32_t firstDifference = 0;
+  for (;; ++p, ++q) {
+    // Past the end reads as 0, which is not a digit.
+    const UCS4Char x = p < a.size() ? a[p] : 0;
+    const UCS4Char y = q < b.size() ? b[q] : 0;
+    const bool moreA = IsAsciiDigit(x);
+    const bool moreB = IsAsciiDigit(y);
+    if (moreA != moreB) return moreA ? 1 : -1;
+    if (!moreA) break;
+    if (firstDifference == 0 && x != y) firstDifference = x < y ? -1 : 1;
   }
-  if (runA.length != runB.length) return runA.length < runB.length ? -1 : 1;
-  i += runA.length;
-  j += runB.length;
+  if (firstDifference != 0) return firstDifference;
+  if (p - i != q - j) return p - i < q - j ? -1 : 1;
+  i = p;
+  j = q;
   return 0;
 }
 
 template <bool IgnoreCase, typename TA, typename TB>
-std::int32_t CompareNaturalRuns(const TA& a, const TB& b) {
+[[gnu::always_inline]] inline std::int32_t CompareNaturalRuns(const TA& a, const TB& b) {
   std::uint32_t i = 0;
   std::uint32_t j = 0;
   while (i < a.size() && j < b.size()) {
@@ -291,7 +300,7 @@ std::int32_t CompareNaturalRuns(const TA& a, const TB& b) {
 }
 
 template <typename TA, typename TB>
-std::int32_t CompareDictionaryRuns(const TA& a, const TB& b) {
+[[gnu::always_inline]] inline std::int32_t CompareDictionaryRuns(const TA& a, const TB& b) {
   const std::uint32_t common = std::min(a.size(), b.size());
   for (std::uint32_t i = 0; i < common; ++i) {
     const UCS4Char x = a[i];
@@ -314,14 +323,50 @@ std::int32_t CompareDictionaryRuns(const TA& a, const TB& b) {
   return Sign(a.size(), b.size());
 }
 
+// The comparators' cores as types, so that the sorts can inline them.
+struct TOrdinalRuns {
+  template <typename TA, typename TB>
+  std::int32_t operator()(const TA& a, const TB& b) const { return CompareOrdinalRuns(a, b); }
+};
+struct TIgnoreCaseRuns {
+  template <typename TA, typename TB>
+  std::int32_t operator()(const TA& a, const TB& b) const { return CompareIgnoreCaseRuns(a, b); }
+};
+template <bool IgnoreCase>
+struct TNaturalRuns {
+  template <typename TA, typename TB>
+  std::int32_t operator()(const TA& a, const TB& b) const { return CompareNaturalRuns<IgnoreCase>(a, b); }
+};
+struct TDictionaryRuns {
+  template <typename TA, typename TB>
+  std::int32_t operator()(const TA& a, const TB& b) const { return CompareDictionaryRuns(a, b); }
+};
+
 // ---------------------------------------------------------------------------
 // Array helpers
 
+[[noreturn, gnu::cold, gnu::noinline]] void ThrowRangeError() { throw ERangeError(); }
+
 // Checked element access: a position outside the array raises ERangeError.
 template <typename TArray>
-auto& At(TArray& Arr, std::int64_t position) {
-  if (position < 0 || static_cast<std::uint64_t>(position) >= Arr.size()) throw ERangeError();
+inline auto& At(TArray& Arr, std::int64_t position) {
+  if (position < 0 || static_cast<std::uint64_t>(position) >= Arr.size()) [[unlikely]] ThrowRangeError();
   return Arr[static_cast<std::size_t>(position)];
+}
+
+// How many elements ahead of a partition scan to prefetch.
+constexpr std::int64_t kPrefetchDistance = 8;
+
+// A comparison waits first on a string's object and then on its storage
+// block, which the allocator usually puts right after it: start loading both
+// for the element a scan will reach a few steps on. Only a hint; positions
+// outside the array are skipped.
+[[gnu::always_inline]] inline void PrefetchElement(const TU4StringArray& Arr, std::int64_t position) {
+  if (const auto p = static_cast<std::uint64_t>(position); p < Arr.size()) {
+    const char* object = reinterpret_cast<const char*>(Arr[p]);
+    __builtin_prefetch(object);
+    __builtin_prefetch(object + 64);
+  }
 }
 
 // The last position of `Arr` (-1 when empty); positions are signed 32-bit.
@@ -329,17 +374,47 @@ std::int32_t LastPosition(const TU4StringArray& Arr) {
   return detail::CheckedI32(static_cast<std::int64_t>(Arr.size()) - 1);
 }
 
+// How a partition compares its elements with the pivot. For a comparator
+// given as a function, each comparison is a call Cmp(element, pivot).
+struct TCallOrder {
+  TU4CompareFunc Cmp;
+  auto Against(const IU4String* pivot) const {
+    return [cmp = Cmp, pivot](const IU4String* element) { return cmp(element, pivot); };
+  }
+};
+
+// For the library's own comparators (TRuns compares two runs of code
+// points), the pivot's code points are located once per partition instead of
+// at every comparison; the results are those of the comparator.
+template <typename TRuns>
+struct TRunsOrder {
+  class TAgainstPivot {
+   public:
+    explicit TAgainstPivot(const IU4String* pivot) : FPivot(pivot) {}
+    std::int32_t operator()(const IU4String* element) const {
+      const TCharReader e(element);
+      if (e.Direct() && FPivot.Direct()) return TRuns{}(TBlockRun(e), TBlockRun(FPivot));
+      return TRuns{}(e, FPivot);
+    }
+
+   private:
+    TCharReader FPivot;
+  };
+  TAgainstPivot Against(const IU4String* pivot) const { return TAgainstPivot(pivot); }
+};
+
 // Positions run in 64 bits inside the sorts, so that a scan one past either
 // end of the largest array is still a number the checked access rejects.
-template <typename TCompare>
-void QuickSortRange(TU4StringArray& Arr, std::int64_t L, std::int64_t R, TCompare Cmp) {
+template <typename TOrder>
+void QuickSortRange(TU4StringArray& Arr, std::int64_t L, std::int64_t R, const TOrder& Order) {
   while (L < R) {
     std::int64_t i = L;
     std::int64_t j = R;
     IU4String* const pivot = At(Arr, (L + R) / 2);
+    const auto againstPivot = Order.Against(pivot);
     do {
-      while (Cmp(At(Arr, i), pivot) < 0) ++i;
-      while (Cmp(At(Arr, j), pivot) > 0) --j;
+      while (PrefetchElement(Arr, i + kPrefetchDistance), againstPivot(At(Arr, i)) < 0) ++i;
+      while (PrefetchElement(Arr, j - kPrefetchDistance), againstPivot(At(Arr, j)) > 0) --j;
       if (i <= j) {
         if (i < j) std::swap(At(Arr, i), At(Arr, j));
         ++i;
@@ -348,20 +423,20 @@ void QuickSortRange(TU4StringArray& Arr, std::int64_t L, std::int64_t R, TCompar
     } while (i <= j);
     // Recurse into the smaller part, loop on the larger: logarithmic depth.
     if (j - L < R - i) {
-      if (L < j) QuickSortRange(Arr, L, j, Cmp);
+      if (L < j) QuickSortRange(Arr, L, j, Order);
       L = i;
     } else {
-      if (i < R) QuickSortRange(Arr, i, R, Cmp);
+      if (i < R) QuickSortRange(Arr, i, R, Order);
       R = j;
     }
   }
 }
 
-template <typename TCompare>
-void SortWith(TU4StringArray& Arr, TCompare Cmp) {
+template <typename TOrder>
+void SortWith(TU4StringArray& Arr, const TOrder& Order) {
   const std::int32_t last = LastPosition(Arr);
   if (last < 1) return;
-  QuickSortRange(Arr, 0, last, Cmp);
+  QuickSortRange(Arr, 0, last, Order);
 }
 
 void MergeSortRange(TU4StringArray& Arr, TU4StringArray& Tmp, std::int64_t L, std::int64_t R, TU4CompareFunc Cmp) {
@@ -463,50 +538,48 @@ bool U4IsLetterOrDigit(UCS4Char C) { return U4IsLetter(C) || U4IsDigit(C); }
 // Comparators
 
 std::int32_t U4CompareOrdinal(const IU4String* A, const IU4String* B) {
-  return CompareStrings(A, B, [](const auto& a, const auto& b) { return CompareOrdinalRuns(a, b); });
+  return CompareStrings(A, B, TOrdinalRuns{});
 }
 
 std::int32_t U4CompareIgnoreCase(const IU4String* A, const IU4String* B) {
-  return CompareStrings(A, B, [](const auto& a, const auto& b) { return CompareIgnoreCaseRuns(a, b); });
+  return CompareStrings(A, B, TIgnoreCaseRuns{});
 }
 
 std::int32_t U4CompareNatural(const IU4String* A, const IU4String* B) {
-  return CompareStrings(A, B, [](const auto& a, const auto& b) { return CompareNaturalRuns<false>(a, b); });
+  return CompareStrings(A, B, TNaturalRuns<false>{});
 }
 
 std::int32_t U4CompareNaturalIgnoreCase(const IU4String* A, const IU4String* B) {
-  return CompareStrings(A, B, [](const auto& a, const auto& b) { return CompareNaturalRuns<true>(a, b); });
+  return CompareStrings(A, B, TNaturalRuns<true>{});
 }
 
 std::int32_t U4CompareDictionary(const IU4String* A, const IU4String* B) {
-  return CompareStrings(A, B, [](const auto& a, const auto& b) { return CompareDictionaryRuns(a, b); });
+  return CompareStrings(A, B, TDictionaryRuns{});
 }
 
 // ---------------------------------------------------------------------------
 // Sorting and searching string arrays
 
-void U4Sort(TU4StringArray& Arr, TU4CompareFunc Cmp) { SortWith(Arr, Cmp); }
+void U4Sort(TU4StringArray& Arr, TU4CompareFunc Cmp) { SortWith(Arr, TCallOrder{Cmp}); }
 
-// The bindings hand the comparator to the sort as a known function, which
-// the compiler can call directly.
 void U4SortOrdinal(TU4StringArray& Arr) {
-  SortWith(Arr, [](const IU4String* A, const IU4String* B) { return U4CompareOrdinal(A, B); });
+  SortWith(Arr, TRunsOrder<TOrdinalRuns>{});
 }
 
 void U4SortIgnoreCase(TU4StringArray& Arr) {
-  SortWith(Arr, [](const IU4String* A, const IU4String* B) { return U4CompareIgnoreCase(A, B); });
+  SortWith(Arr, TRunsOrder<TIgnoreCaseRuns>{});
 }
 
 void U4SortNatural(TU4StringArray& Arr) {
-  SortWith(Arr, [](const IU4String* A, const IU4String* B) { return U4CompareNatural(A, B); });
+  SortWith(Arr, TRunsOrder<TNaturalRuns<false>>{});
 }
 
 void U4SortNaturalIgnoreCase(TU4StringArray& Arr) {
-  SortWith(Arr, [](const IU4String* A, const IU4String* B) { return U4CompareNaturalIgnoreCase(A, B); });
+  SortWith(Arr, TRunsOrder<TNaturalRuns<true>>{});
 }
 
 void U4SortDictionary(TU4StringArray& Arr) {
-  SortWith(Arr, [](const IU4String* A, const IU4String* B) { return U4CompareDictionary(A, B); });
+  SortWith(Arr, TRunsOrder<TDictionaryRuns>{});
 }
 
 void U4StableSort(TU4StringArray& Arr, TU4CompareFunc Cmp) {
@@ -623,7 +696,7 @@ bool U4ReadDigitRun(const IU4String* S, std::uint32_t start, std::uint64_t& valu
 std::uint32_t U4CharSortKey(UCS4Char C) { return SortKey(C); }
 
 void U4QuickSortRange(TU4StringArray& Arr, std::int32_t L, std::int32_t R, TU4CompareFunc Cmp) {
-  QuickSortRange(Arr, L, R, Cmp);
+  QuickSortRange(Arr, L, R, TCallOrder{Cmp});
 }
 
 void U4MergeSortRange(TU4StringArray& Arr, TU4StringArray& Tmp, std::int32_t L, std::int32_t R, TU4CompareFunc Cmp) {

@@ -125,17 +125,19 @@ std::string Describe(const Text& t) { return testing::PrintToString(t); }
 
 int SignOf(std::int32_t v) { return (v > 0) - (v < 0); }
 
+// Each comparator with the sort bound to it.
 struct TNamedComparator {
   const char* name;
   TU4CompareFunc cmp;
+  void (*sort)(TU4StringArray&);
 };
 
 const TNamedComparator kComparators[] = {
-    {"Ordinal", u4::U4CompareOrdinal},
-    {"IgnoreCase", u4::U4CompareIgnoreCase},
-    {"Natural", u4::U4CompareNatural},
-    {"NaturalIgnoreCase", u4::U4CompareNaturalIgnoreCase},
-    {"Dictionary", u4::U4CompareDictionary},
+    {"Ordinal", u4::U4CompareOrdinal, u4::U4SortOrdinal},
+    {"IgnoreCase", u4::U4CompareIgnoreCase, u4::U4SortIgnoreCase},
+    {"Natural", u4::U4CompareNatural, u4::U4SortNatural},
+    {"NaturalIgnoreCase", u4::U4CompareNaturalIgnoreCase, u4::U4SortNaturalIgnoreCase},
+    {"Dictionary", u4::U4CompareDictionary, u4::U4SortDictionary},
 };
 
 struct TCompareCase {
@@ -169,7 +171,7 @@ void ExpectOrders(TU4CompareFunc Cmp, const std::vector<TCompareCase>& cases) {
 // Comparators
 
 TEST(U4Comparators, NullOrdersLikeTheEmptyString) {
-  for (const auto& [name, cmp] : kComparators) {
+  for (const auto& [name, cmp, sort] : kComparators) {
     SCOPED_TRACE(name);
     ExpectOrders(cmp, {
                           {std::nullopt, std::nullopt, 0},
@@ -416,7 +418,7 @@ TEST(U4Comparators, AreConsistentOrdersOnRandomStrings) {
       const Text t = RandomText(random);
       set.push_back(t ? S(*t) : nullptr);
     }
-    for (const auto& [name, cmp] : kComparators) {
+    for (const auto& [name, cmp, sort] : kComparators) {
       SCOPED_TRACE(name);
       const std::size_t n = set.size();
       std::vector<int> order(n * n);
@@ -472,7 +474,7 @@ TEST(U4Comparators, AllocateNothing) {
   const IU4String* library[] = {S(longText), S(otherText)};
   const IU4String* outside[] = {foreign.Make(longText), foreign.Make(otherText, TForeignString::kStaleBlock)};
   const std::size_t before = gAllocations;
-  for (const auto& [name, cmp] : kComparators) {
+  for (const auto& [name, cmp, sort] : kComparators) {
     cmp(library[0], library[1]);
     cmp(outside[0], outside[1]);
     cmp(library[0], outside[1]);
@@ -488,7 +490,7 @@ TEST(U4Comparators, PassOnARangeErrorFromLength) {
   TForeignStrings foreign;
   const IU4String* tooLong = foreign.Make(U"a", TForeignString::kTooLong);
   const IU4String* a = foreign.Make(U"a");
-  for (const auto& [name, cmp] : kComparators) {
+  for (const auto& [name, cmp, sort] : kComparators) {
     SCOPED_TRACE(name);
     EXPECT_THAT([&] { cmp(a, tooLong); }, ThrowsMessage<u4::ERangeError>(StrEq("Range check error")));
     EXPECT_THAT([&] { cmp(tooLong, nullptr); }, ThrowsMessage<u4::ERangeError>(StrEq("Range check error")));
@@ -525,17 +527,6 @@ std::vector<IU4String*> Sorted(std::vector<IU4String*> handles) {
   std::sort(handles.begin(), handles.end(), std::less<>());
   return handles;
 }
-
-using TSortFunc = std::function<void(TU4StringArray&)>;
-const std::pair<const char*, TSortFunc> kSorts[] = {
-    {"U4Sort", [](TU4StringArray& a) { u4::U4Sort(a, u4::U4CompareNatural); }},
-    {"U4SortOrdinal", u4::U4SortOrdinal},
-    {"U4SortIgnoreCase", u4::U4SortIgnoreCase},
-    {"U4SortNatural", u4::U4SortNatural},
-    {"U4SortNaturalIgnoreCase", u4::U4SortNaturalIgnoreCase},
-    {"U4SortDictionary", u4::U4SortDictionary},
-    {"U4StableSort", [](TU4StringArray& a) { u4::U4StableSort(a, u4::U4CompareDictionary); }},
-};
 
 TEST(U4Sort, FewerThanTwoElementsCallNoComparator) {
   u4::TU4StringPool pool;
@@ -606,36 +597,39 @@ TEST(U4Sort, CallsTheComparatorWithElementThenPivot) {
   EXPECT_EQ(gCalls, (std::vector<std::pair<Text, Text>>{{U"b", U"a"}}));
 }
 
+// Random arrays, a third of them foreign strings: each sort gives a sorted
+// permutation; each bound sort gives exactly what U4Sort gives with its
+// comparator; the stable sort gives what std::stable_sort gives.
 TEST(U4Sort, GivesASortedPermutationOfRandomInput) {
   for (std::uint32_t seed = 1; seed <= 30; ++seed) {
     SCOPED_TRACE("seed " + std::to_string(seed));
     TRandom random(seed);
     u4::TU4StringPool pool;
+    TForeignStrings foreign;
     TU4StringArray input;
     const std::uint32_t size = random() % 300;
     for (std::uint32_t i = 0; i < size; ++i) {
       const Text t = RandomText(random);
-      input.push_back(t ? S(*t) : nullptr);
+      input.push_back(i % 3 == 0 ? foreign.Make(t, i % 2 == 0 ? TForeignString::kNoBlock : TForeignString::kStaleBlock)
+                                 : (t ? S(*t) : nullptr));
     }
     // Repeated handles and sorted runs, so that equal elements meet the pivot.
     if (size > 10) input[size / 2] = input[size / 3] = input[0];
     if (seed % 5 == 0) u4::U4SortOrdinal(input);
-    for (const auto& [name, sort] : kSorts) {
-      SCOPED_TRACE(name);
-      TU4StringArray array = input;
-      sort(array);
-      EXPECT_EQ(Sorted(array), Sorted(input));
-    }
-    for (const auto& [name, cmp] : kComparators) {
+    for (const auto& [name, cmp, sort] : kComparators) {
       SCOPED_TRACE(name);
       TU4StringArray quick = input;
       u4::U4Sort(quick, cmp);
+      EXPECT_EQ(Sorted(quick), Sorted(input));
       EXPECT_TRUE(u4::U4IsSorted(quick, cmp));
+      TU4StringArray bound = input;
+      sort(bound);
+      EXPECT_EQ(bound, quick);
       TU4StringArray stable = input;
       u4::U4StableSort(stable, cmp);
-      // std::stable_sort keeps equal elements in input order: so must we.
       TU4StringArray model = input;
-      std::stable_sort(model.begin(), model.end(), [cmp](const IU4String* a, const IU4String* b) { return cmp(a, b) < 0; });
+      std::stable_sort(model.begin(), model.end(),
+                       [cmp](const IU4String* a, const IU4String* b) { return cmp(a, b) < 0; });
       EXPECT_EQ(stable, model);
     }
   }
@@ -768,7 +762,7 @@ TEST(U4Searches, AgreeWithALinearScanOnRandomArrays) {
     SCOPED_TRACE("seed " + std::to_string(seed));
     TRandom random(seed);
     u4::TU4StringPool pool;
-    for (const auto& [name, cmp] : kComparators) {
+    for (const auto& [name, cmp, sort] : kComparators) {
       SCOPED_TRACE(name);
       TU4StringArray array;
       const std::uint32_t size = random() % 100;
