@@ -128,7 +128,7 @@ void StdSort(benchmark::State& state, const std::vector<std::u32string>& input, 
     work.reset();
     state.ResumeTiming();
   }
-  state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * input.size()));
+  state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(input.size()));
 }
 
 template <typename TSort>
@@ -149,7 +149,7 @@ void U4Sort(benchmark::State& state, const std::vector<std::u32string>& input, T
     pool.reset();
     state.ResumeTiming();
   }
-  state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * input.size()));
+  state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(input.size()));
 }
 
 void BM_Words_StdSort_Ordinal(benchmark::State& state) {

@@ -20,19 +20,38 @@
 #include "u4test.h"
 
 // Every allocation in this program is counted, so that tests can show that
-// the comparators and the quicksort allocate nothing.
+// the comparators and the quicksort allocate nothing. All the replaceable
+// forms go to malloc and free, so that each new meets its own delete.
 namespace {
 std::size_t gAllocations = 0;
+
+void* CountedAllocation(std::size_t size) noexcept {
+  ++gAllocations;
+  return std::malloc(size == 0 ? 1 : size);
+}
 }  // namespace
 
 // Not inlined, so that the compiler pairs new with delete, not with free.
 [[gnu::noinline]] void* operator new(std::size_t size) {
-  ++gAllocations;
-  if (void* p = std::malloc(size == 0 ? 1 : size)) return p;
+  if (void* p = CountedAllocation(size)) return p;
   throw std::bad_alloc();
 }
+[[gnu::noinline]] void* operator new[](std::size_t size) {
+  if (void* p = CountedAllocation(size)) return p;
+  throw std::bad_alloc();
+}
+[[gnu::noinline]] void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
+  return CountedAllocation(size);
+}
+[[gnu::noinline]] void* operator new[](std::size_t size, const std::nothrow_t&) noexcept {
+  return CountedAllocation(size);
+}
 [[gnu::noinline]] void operator delete(void* p) noexcept { std::free(p); }
+[[gnu::noinline]] void operator delete[](void* p) noexcept { std::free(p); }
 [[gnu::noinline]] void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+[[gnu::noinline]] void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
+[[gnu::noinline]] void operator delete(void* p, const std::nothrow_t&) noexcept { std::free(p); }
+[[gnu::noinline]] void operator delete[](void* p, const std::nothrow_t&) noexcept { std::free(p); }
 
 namespace {
 
@@ -171,8 +190,9 @@ void ExpectOrders(TU4CompareFunc Cmp, const std::vector<TCompareCase>& cases) {
 // Comparators
 
 TEST(U4Comparators, NullOrdersLikeTheEmptyString) {
-  for (const auto& [name, cmp, sort] : kComparators) {
-    SCOPED_TRACE(name);
+  for (const TNamedComparator& named : kComparators) {
+    SCOPED_TRACE(named.name);
+    const TU4CompareFunc cmp = named.cmp;
     ExpectOrders(cmp, {
                           {std::nullopt, std::nullopt, 0},
                           {std::nullopt, U"", 0},
@@ -418,8 +438,9 @@ TEST(U4Comparators, AreConsistentOrdersOnRandomStrings) {
       const Text t = RandomText(random);
       set.push_back(t ? S(*t) : nullptr);
     }
-    for (const auto& [name, cmp, sort] : kComparators) {
-      SCOPED_TRACE(name);
+    for (const TNamedComparator& named : kComparators) {
+      SCOPED_TRACE(named.name);
+      const TU4CompareFunc cmp = named.cmp;
       const std::size_t n = set.size();
       std::vector<int> order(n * n);
       for (std::size_t x = 0; x < n; ++x) {
@@ -474,7 +495,8 @@ TEST(U4Comparators, AllocateNothing) {
   const IU4String* library[] = {S(longText), S(otherText)};
   const IU4String* outside[] = {foreign.Make(longText), foreign.Make(otherText, TForeignString::kStaleBlock)};
   const std::size_t before = gAllocations;
-  for (const auto& [name, cmp, sort] : kComparators) {
+  for (const TNamedComparator& named : kComparators) {
+    const TU4CompareFunc cmp = named.cmp;
     cmp(library[0], library[1]);
     cmp(outside[0], outside[1]);
     cmp(library[0], outside[1]);
@@ -490,8 +512,9 @@ TEST(U4Comparators, PassOnARangeErrorFromLength) {
   TForeignStrings foreign;
   const IU4String* tooLong = foreign.Make(U"a", TForeignString::kTooLong);
   const IU4String* a = foreign.Make(U"a");
-  for (const auto& [name, cmp, sort] : kComparators) {
-    SCOPED_TRACE(name);
+  for (const TNamedComparator& named : kComparators) {
+    SCOPED_TRACE(named.name);
+    const TU4CompareFunc cmp = named.cmp;
     EXPECT_THAT([&] { cmp(a, tooLong); }, ThrowsMessage<u4::ERangeError>(StrEq("Range check error")));
     EXPECT_THAT([&] { cmp(tooLong, nullptr); }, ThrowsMessage<u4::ERangeError>(StrEq("Range check error")));
   }
@@ -616,14 +639,15 @@ TEST(U4Sort, GivesASortedPermutationOfRandomInput) {
     // Repeated handles and sorted runs, so that equal elements meet the pivot.
     if (size > 10) input[size / 2] = input[size / 3] = input[0];
     if (seed % 5 == 0) u4::U4SortOrdinal(input);
-    for (const auto& [name, cmp, sort] : kComparators) {
-      SCOPED_TRACE(name);
+    for (const TNamedComparator& named : kComparators) {
+      SCOPED_TRACE(named.name);
+      const TU4CompareFunc cmp = named.cmp;
       TU4StringArray quick = input;
       u4::U4Sort(quick, cmp);
       EXPECT_EQ(Sorted(quick), Sorted(input));
       EXPECT_TRUE(u4::U4IsSorted(quick, cmp));
       TU4StringArray bound = input;
-      sort(bound);
+      named.sort(bound);
       EXPECT_EQ(bound, quick);
       TU4StringArray stable = input;
       u4::U4StableSort(stable, cmp);
@@ -762,8 +786,9 @@ TEST(U4Searches, AgreeWithALinearScanOnRandomArrays) {
     SCOPED_TRACE("seed " + std::to_string(seed));
     TRandom random(seed);
     u4::TU4StringPool pool;
-    for (const auto& [name, cmp, sort] : kComparators) {
-      SCOPED_TRACE(name);
+    for (const TNamedComparator& named : kComparators) {
+      SCOPED_TRACE(named.name);
+      const TU4CompareFunc cmp = named.cmp;
       TU4StringArray array;
       const std::uint32_t size = random() % 100;
       for (std::uint32_t i = 0; i < size; ++i) {
