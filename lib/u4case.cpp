@@ -360,12 +360,13 @@ constexpr std::int64_t kPrefetchDistance = 8;
 // A comparison waits first on a string's object and then on its storage
 // block, which the allocator usually puts right after it: start loading both
 // for the element a scan will reach a few steps on. Only a hint; positions
-// outside the array are skipped.
+// outside the array and null elements are skipped. Always inlined: as a
+// call, g++ takes it for one without effect and drops it.
 [[gnu::always_inline]] inline void PrefetchElement(const TU4StringArray& Arr, std::int64_t position) {
-  if (const auto p = static_cast<std::uint64_t>(position); p < Arr.size()) {
-    const char* object = reinterpret_cast<const char*>(Arr[p]);
-    __builtin_prefetch(object);
-    __builtin_prefetch(object + 64);
+  if (const auto p = static_cast<std::uint64_t>(position); p < Arr.size() && Arr[p] != nullptr) {
+    const auto object = reinterpret_cast<std::uintptr_t>(Arr[p]);
+    __builtin_prefetch(reinterpret_cast<const void*>(object));
+    __builtin_prefetch(reinterpret_cast<const void*>(object + 64));
   }
 }
 

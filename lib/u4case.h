@@ -338,11 +338,13 @@ bool U4ReadDigitRun(const IU4String* S, std::uint32_t start, std::uint64_t& valu
 // that mapping is 0xFFFF0000 or more (the key would not fit).
 std::uint32_t U4CharSortKey(UCS4Char C);
 
-// The quicksort behind U4Sort, over positions `L` to `R` of `Arr`.
+// The quicksort behind U4Sort, over positions `L` to `R` of `Arr`. Reaching
+// a position outside `Arr` raises ERangeError.
 void U4QuickSortRange(TU4StringArray& Arr, std::int32_t L, std::int32_t R, TU4CompareFunc Cmp);
 
 // The merge sort behind U4StableSort, over positions `L` to `R` of `Arr`,
-// with `Tmp` as scratch space over the same positions.
+// with `Tmp` as scratch space over the same positions. Reaching a position
+// outside `Arr` or `Tmp` raises ERangeError.
 void U4MergeSortRange(TU4StringArray& Arr, TU4StringArray& Tmp, std::int32_t L, std::int32_t R, TU4CompareFunc Cmp);
 
 }  // namespace u4
