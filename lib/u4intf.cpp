@@ -3,7 +3,10 @@
 #include <algorithm>
 #include <atomic>
 #include <cstring>
+#include <memory>
 #include <new>
+
+#include "u4str.h"  // the code-point scans behind the searches
 
 namespace u4 {
 namespace {
@@ -158,24 +161,200 @@ bool TU4String::IsEmpty() const { return FData == nullptr || FData[0] == 0; }
 
 // ---------------------------------------------------------------------------
 // TU4String: the search and transformation operations
+//
+// The receiver is read straight from its block; a string argument is read
+// once as a run of code points (its block when it exposes one, else through
+// GetChar). Every result is allocated once, at its final size.
 
 namespace {
-[[noreturn]] void NotYet(const char* what) {
-  throw std::logic_error(std::string("TU4String::") + what + " is not implemented yet");
+
+// The largest count that Length can report.
+constexpr std::uint64_t kMaxLength = 2147483647u;
+
+const UCS4Char* CodePointsOf(const std::uint32_t* block) { return block == nullptr ? nullptr : block + 1; }
+
+std::int32_t ToPosition(std::size_t index) {
+  return index == detail::kNoMatch ? -1 : static_cast<std::int32_t>(index);
 }
+
+// The white space that Trim removes.
+bool IsTrimSpace(UCS4Char c) {
+  if (c <= 0x20) return c == 0x20 || (c >= 0x09 && c <= 0x0D);
+  if (c < 0xA0) return false;
+  return c == 0xA0 || (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F ||
+         c == 0x205F || c == 0x3000;
+}
+
+// The code points of a string argument whose Length was `length` a moment
+// ago. A string that reports another length now breaks its own contract:
+// refuse it rather than read past what it holds.
+void ExpectSize(const detail::TCodePoints& points, std::int32_t length) {
+  if (points.size() != static_cast<std::uint32_t>(length)) throw ERangeError();
+}
+
 }  // namespace
 
-IU4String* TU4String::SubString(std::uint32_t, std::uint32_t) const { NotYet("SubString"); }
-std::int32_t TU4String::IndexOf(const IU4String*, std::uint32_t) const { NotYet("IndexOf"); }
-std::int32_t TU4String::LastIndexOf(const IU4String*) const { NotYet("LastIndexOf"); }
-std::int32_t TU4String::IndexOfChar(UCS4Char, std::uint32_t) const { NotYet("IndexOfChar"); }
-IU4String* TU4String::Replace(const IU4String*, const IU4String*) const { NotYet("Replace"); }
-IU4String* TU4String::Trim() const { NotYet("Trim"); }
-IU4String* TU4String::Reverse() const { NotYet("Reverse"); }
-IU4String* TU4String::Concat(const IU4String*) const { NotYet("Concat"); }
-IU4String* TU4String::AppendChar(UCS4Char) const { NotYet("AppendChar"); }
-bool TU4String::Equals(const IU4String*) const { NotYet("Equals"); }
-std::int32_t TU4String::CompareTo(const IU4String*) const { NotYet("CompareTo"); }
+IU4String* TU4String::SubString(std::uint32_t start, std::uint32_t count) const {
+  const auto length = static_cast<std::uint32_t>(Length());
+  if (start >= length || count == 0) return nullptr;
+  count = std::min(count, length - start);
+  return detail::Adopt(new TU4String(FData + 1 + start, count));
+}
+
+std::int32_t TU4String::IndexOf(const IU4String* needle, std::uint32_t start) const {
+  const auto length = static_cast<std::uint32_t>(Length());
+  if (needle == nullptr) return -1;
+  // Decide from the needle's length before reading any of its code points.
+  const std::int32_t n = needle->Length();
+  if (n == 0 || static_cast<std::uint32_t>(n) > length || start >= length ||
+      start > length - static_cast<std::uint32_t>(n)) {
+    return -1;
+  }
+  const detail::TCodePoints points(needle);
+  ExpectSize(points, n);
+  return ToPosition(detail::FindCodePoints({FData + 1, length}, points.span(), start));
+}
+
+std::int32_t TU4String::LastIndexOf(const IU4String* needle) const {
+  const auto length = static_cast<std::uint32_t>(Length());
+  if (needle == nullptr) return -1;
+  const std::int32_t n = needle->Length();
+  if (n == 0 || static_cast<std::uint32_t>(n) > length) return -1;
+  const detail::TCodePoints points(needle);
+  ExpectSize(points, n);
+  return ToPosition(detail::FindLastCodePoints({FData + 1, length}, points.span()));
+}
+
+std::int32_t TU4String::IndexOfChar(UCS4Char codePoint, std::uint32_t start) const {
+  const auto length = static_cast<std::uint32_t>(Length());
+  if (start >= length) return -1;
+  return ToPosition(detail::FindCodePoint({FData + 1, length}, codePoint, start));
+}
+
+IU4String* TU4String::Replace(const IU4String* oldPattern, const IU4String* newPattern) const {
+  const auto length = static_cast<std::uint32_t>(Length());
+  if (oldPattern == nullptr) return Clone();
+  const std::int32_t oldLength = oldPattern->Length();
+  // An empty old pattern replaces nothing; one longer than the receiver cannot
+  // occur, and is not read.
+  if (oldLength == 0 || static_cast<std::uint32_t>(oldLength) > length) return Clone();
+  const detail::TCodePoints pattern(oldPattern);
+  ExpectSize(pattern, oldLength);
+  const std::span<const UCS4Char> text(CodePointsOf(FData), length);
+  const std::size_t n = pattern.size();
+
+  // First pass: count the matches, so that the result is allocated once.
+  std::uint64_t matches = 0;
+  std::size_t pos = 0;
+  for (std::size_t found; (found = detail::FindCodePoints(text, pattern.span(), pos)) != detail::kNoMatch;
+       pos = found + n) {
+    ++matches;
+  }
+  if (matches == 0) return Clone();
+  const std::uint64_t tail = length - pos;
+
+  // The replacement is measured, never read, before the size is known to be
+  // acceptable: it may be a string too long to copy.
+  const std::int32_t k = newPattern == nullptr ? 0 : newPattern->Length();
+  const std::uint64_t total = length - matches * n + matches * static_cast<std::uint64_t>(k);
+  // Piece by piece, the result could take a further non-empty piece only
+  // while its count was still measurable (at most kMaxLength). Counts only
+  // grow, so that holds for every piece exactly when it holds for the last
+  // non-empty one: the tail, or else the last replacement.
+  if (k > 0 && total - (tail > 0 ? tail : static_cast<std::uint64_t>(k)) > kMaxLength) throw ERangeError();
+  // Here total <= 2 * kMaxLength, which fits the count word.
+
+  const detail::TCodePoints replacement(newPattern);
+  ExpectSize(replacement, k);
+  auto result = std::make_unique<TU4String>(std::uint32_t{0});
+  if (total == 0) return detail::Adopt(result.release());
+  result->FData = NewBlock(static_cast<std::uint32_t>(total));
+  UCS4Char* out = result->FData + 1;
+  const auto copy = [&out](const UCS4Char* from, std::size_t count) {
+    if (count == 0) return;  // `from` may be null then
+    std::memcpy(out, from, count * sizeof(UCS4Char));
+    out += count;
+  };
+  // Second pass: the same matches again, now copying around them.
+  pos = 0;
+  for (std::uint64_t m = 0; m < matches; ++m) {
+    const std::size_t found = detail::FindCodePoints(text, pattern.span(), pos);
+    copy(text.data() + pos, found - pos);
+    copy(replacement.data(), replacement.size());
+    pos = found + n;
+  }
+  copy(text.data() + pos, length - pos);
+  return detail::Adopt(result.release());
+}
+
+IU4String* TU4String::Trim() const {
+  const auto length = static_cast<std::uint32_t>(Length());
+  if (length == 0) return nullptr;
+  const UCS4Char* text = FData + 1;
+  std::uint32_t start = 0;
+  while (start < length && IsTrimSpace(text[start])) ++start;
+  if (start == length) return nullptr;
+  std::uint32_t end = length;
+  while (end > start && IsTrimSpace(text[end - 1])) --end;
+  return detail::Adopt(new TU4String(text + start, end - start));
+}
+
+IU4String* TU4String::Reverse() const {
+  const auto length = static_cast<std::uint32_t>(Length());
+  auto result = std::make_unique<TU4String>(std::uint32_t{0});
+  if (length > 0) {
+    result->FData = NewBlock(length);
+    std::reverse_copy(FData + 1, FData + 1 + length, result->FData + 1);
+  }
+  return detail::Adopt(result.release());
+}
+
+IU4String* TU4String::Concat(const IU4String* other) const {
+  const auto length = static_cast<std::uint32_t>(Length());
+  const detail::TCodePoints tail(other);
+  // Both lengths are at most kMaxLength, so the sum fits the count word even
+  // where Length could no longer report it.
+  const std::uint32_t total = length + tail.size();
+  if (total == 0) return U4Empty();
+  auto result = std::make_unique<TU4String>(std::uint32_t{0});
+  result->FData = NewBlock(total);
+  if (length > 0) std::memcpy(result->FData + 1, FData + 1, std::size_t{length} * sizeof(UCS4Char));
+  if (!tail.empty()) std::memcpy(result->FData + 1 + length, tail.data(), std::size_t{tail.size()} * sizeof(UCS4Char));
+  return detail::Adopt(result.release());
+}
+
+IU4String* TU4String::AppendChar(UCS4Char codePoint) const {
+  const auto length = static_cast<std::uint32_t>(Length());
+  auto result = std::make_unique<TU4String>(std::uint32_t{0});
+  result->FData = NewBlock(length + 1);
+  if (length > 0) std::memcpy(result->FData + 1, FData + 1, std::size_t{length} * sizeof(UCS4Char));
+  result->FData[std::size_t{length} + 1] = codePoint;
+  return detail::Adopt(result.release());
+}
+
+bool TU4String::Equals(const IU4String* other) const {
+  const std::int32_t length = Length();
+  if (other == nullptr) return length == 0;
+  // A length that differs settles it before any code point is read.
+  if (other->Length() != length) return false;
+  if (length == 0) return true;
+  const detail::TCodePoints points(other);
+  return points.size() == static_cast<std::uint32_t>(length) &&
+         std::memcmp(FData + 1, points.data(), points.size() * sizeof(UCS4Char)) == 0;
+}
+
+std::int32_t TU4String::CompareTo(const IU4String* other) const {
+  const auto length = static_cast<std::uint32_t>(Length());
+  if (other == nullptr) return length == 0 ? 0 : 1;
+  const detail::TCodePoints points(other);
+  const std::uint32_t common = std::min(length, points.size());
+  if (common > 0) {
+    const std::size_t at = detail::FirstDifference({FData + 1, common}, {points.data(), common});
+    if (at < common) return FData[at + 1] < points[static_cast<std::uint32_t>(at)] ? -1 : 1;
+  }
+  if (length == points.size()) return 0;
+  return length < points.size() ? -1 : 1;
+}
 
 // ---------------------------------------------------------------------------
 // Factories

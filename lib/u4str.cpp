@@ -1,3 +1,508 @@
 #include "u4str.h"
 
-namespace u4 {}  // namespace u4
+#include <algorithm>
+#include <cstring>
+#include <memory>
+
+#include "u4case.h"
+
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
+namespace u4 {
+namespace {
+
+// The code points of a string whose Length is `length`, when it exposes them
+// in its block; null when they have to be read through GetChar.
+const UCS4Char* StorageOf(const IU4String* s, std::uint32_t length) {
+  const pu4char block = s->Data();
+  return block != nullptr && block[0] == length ? block + 1 : nullptr;
+}
+
+// Whether `S` holds the `n` code points of `part` from `offset` on (both
+// measured by the caller, offset + n within S).
+bool HoldsAt(const IU4String* S, std::uint32_t sLength, std::uint32_t offset, const IU4String* part,
+             std::uint32_t n) {
+  const UCS4Char* text = StorageOf(S, sLength);
+  const UCS4Char* want = StorageOf(part, n);
+  if (text != nullptr && want != nullptr) return std::memcmp(text + offset, want, n * sizeof(UCS4Char)) == 0;
+  // Read through GetChar only as far as the first difference.
+  for (std::uint32_t i = 0; i < n; ++i) {
+    const UCS4Char a = text != nullptr ? text[offset + i] : S->GetChar(offset + i);
+    const UCS4Char b = want != nullptr ? want[i] : part->GetChar(i);
+    if (a != b) return false;
+  }
+  return true;
+}
+
+// Copies the `length` code points of `s` to `out`.
+void CopyOut(const IU4String* s, std::uint32_t length, UCS4Char* out) {
+  if (const UCS4Char* storage = StorageOf(s, length)) {
+    std::memcpy(out, storage, std::size_t{length} * sizeof(UCS4Char));
+    return;
+  }
+  for (std::uint32_t i = 0; i < length; ++i) out[i] = s->GetChar(i);
+}
+
+// The code points of a string this call has just made and not yet handed
+// out: filling its block in place spares a working array and a second copy.
+UCS4Char* FillableCodePoints(TU4String& fresh) { return const_cast<UCS4Char*>(fresh.Data()) + 1; }
+
+// A word ends at white space and at punctuation.
+constexpr bool IsWordSeparator(UCS4Char c) noexcept { return U4IsWhiteSpace(c) || U4IsPunctuation(c); }
+
+// A string of `text`'s code points each mapped by `map`; `text` is not empty.
+template <typename TMap>
+IU4String* MapEach(const detail::TCodePoints& text, TMap map) {
+  auto result = std::make_unique<TU4String>(text.size());
+  UCS4Char* out = FillableCodePoints(*result);
+  const UCS4Char* in = text.data();
+  for (std::uint32_t i = 0; i < text.size(); ++i) out[i] = map(in[i]);
+  return detail::Adopt(result.release());
+}
+
+// ---------------------------------------------------------------------------
+// The scans
+
+// Code points 1 to n - 2 of a candidate whose first and last already match.
+bool SameMiddle(const UCS4Char* at, const UCS4Char* needle, std::size_t n) {
+  return n <= 2 || std::memcmp(at + 1, needle + 1, (n - 2) * sizeof(UCS4Char)) == 0;
+}
+
+bool IsCandidate(const UCS4Char* at, const UCS4Char* needle, std::size_t n) {
+  return at[0] == needle[0] && at[n - 1] == needle[n - 1] && SameMiddle(at, needle, n);
+}
+
+// Plain loops: the tails of the vector loops, and the whole search elsewhere.
+
+std::size_t FindCharScalar(const UCS4Char* text, std::size_t size, UCS4Char c, std::size_t from) {
+  for (std::size_t i = from; i < size; ++i) {
+    if (text[i] == c) return i;
+  }
+  return detail::kNoMatch;
+}
+
+std::size_t FindScalar(const UCS4Char* text, std::size_t size, const UCS4Char* needle, std::size_t n,
+                       std::size_t from) {
+  for (std::size_t i = from; i + n <= size; ++i) {
+    if (IsCandidate(text + i, needle, n)) return i;
+  }
+  return detail::kNoMatch;
+}
+
+// Searches the candidates below `end`, highest first.
+std::size_t FindLastScalar(const UCS4Char* text, std::size_t end, const UCS4Char* needle, std::size_t n) {
+  while (end > 0) {
+    --end;
+    if (IsCandidate(text + end, needle, n)) return end;
+  }
+  return detail::kNoMatch;
+}
+
+std::size_t MismatchScalar(const UCS4Char* a, const UCS4Char* b, std::size_t size, std::size_t from) {
+  std::size_t i = from;
+  while (i < size && a[i] == b[i]) ++i;
+  return i;
+}
+
+#if defined(__x86_64__)
+// x86-64 always has SSE2 (4 code points per compare); AVX2 (8 per compare) is
+// taken when the processor reports it. Candidates for a needle of n code
+// points are filtered by its first and last code point together, so a
+// frequent first code point does not stall the scan.
+
+std::size_t Lowest(unsigned mask) { return static_cast<std::size_t>(__builtin_ctz(mask)); }
+std::size_t Highest(unsigned mask) { return static_cast<std::size_t>(31 - __builtin_clz(mask)); }
+
+bool HaveAvx2() {
+  static const bool have = [] {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx2") != 0;
+  }();
+  return have;
+}
+
+__m128i Load4(const UCS4Char* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); }
+__m128i Splat4(UCS4Char c) { return _mm_set1_epi32(static_cast<int>(c)); }
+unsigned Mask4(__m128i lanes) { return static_cast<unsigned>(_mm_movemask_ps(_mm_castsi128_ps(lanes))); }
+
+std::size_t FindCharSse2(const UCS4Char* text, std::size_t size, UCS4Char c, std::size_t i) {
+  const __m128i want = Splat4(c);
+  for (; i + 8 <= size; i += 8) {
+    const unsigned mask = Mask4(_mm_cmpeq_epi32(Load4(text + i), want)) |
+                          (Mask4(_mm_cmpeq_epi32(Load4(text + i + 4), want)) << 4);
+    if (mask != 0) return i + Lowest(mask);
+  }
+  return FindCharScalar(text, size, c, i);
+}
+
+std::size_t FindSse2(const UCS4Char* text, std::size_t size, const UCS4Char* needle, std::size_t n,
+                     std::size_t i) {
+  const __m128i first = Splat4(needle[0]);
+  const __m128i last = Splat4(needle[n - 1]);
+  for (; i + 4 + (n - 1) <= size; i += 4) {
+    unsigned mask = Mask4(_mm_and_si128(_mm_cmpeq_epi32(Load4(text + i), first),
+                                        _mm_cmpeq_epi32(Load4(text + i + n - 1), last)));
+    for (; mask != 0; mask &= mask - 1) {
+      const std::size_t at = i + Lowest(mask);
+      if (SameMiddle(text + at, needle, n)) return at;
+    }
+  }
+  return FindScalar(text, size, needle, n, i);
+}
+
+std::size_t FindLastSse2(const UCS4Char* text, std::size_t size, const UCS4Char* needle, std::size_t n) {
+  const __m128i first = Splat4(needle[0]);
+  const __m128i last = Splat4(needle[n - 1]);
+  std::size_t end = size - n + 1;  // one past the highest candidate
+  for (; end >= 4; end -= 4) {
+    const std::size_t i = end - 4;
+    unsigned mask = Mask4(_mm_and_si128(_mm_cmpeq_epi32(Load4(text + i), first),
+                                        _mm_cmpeq_epi32(Load4(text + i + n - 1), last)));
+    for (; mask != 0; mask &= ~(1u << Highest(mask))) {
+      const std::size_t at = i + Highest(mask);
+      if (SameMiddle(text + at, needle, n)) return at;
+    }
+  }
+  return FindLastScalar(text, end, needle, n);
+}
+
+std::size_t MismatchSse2(const UCS4Char* a, const UCS4Char* b, std::size_t size) {
+  std::size_t i = 0;
+  for (; i + 4 <= size; i += 4) {
+    const unsigned same = Mask4(_mm_cmpeq_epi32(Load4(a + i), Load4(b + i)));
+    if (same != 0xF) return i + Lowest(~same);
+  }
+  return MismatchScalar(a, b, size, i);
+}
+
+#define U4_AVX2 __attribute__((target("avx2")))
+
+U4_AVX2 __m256i Load8(const UCS4Char* p) { return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p)); }
+U4_AVX2 __m256i Splat8(UCS4Char c) { return _mm256_set1_epi32(static_cast<int>(c)); }
+U4_AVX2 unsigned Mask8(__m256i lanes) {
+  return static_cast<unsigned>(_mm256_movemask_ps(_mm256_castsi256_ps(lanes)));
+}
+
+U4_AVX2 std::size_t FindCharAvx2(const UCS4Char* text, std::size_t size, UCS4Char c, std::size_t i) {
+  const __m256i want = Splat8(c);
+  for (; i + 16 <= size; i += 16) {
+    const __m256i low = _mm256_cmpeq_epi32(Load8(text + i), want);
+    const __m256i high = _mm256_cmpeq_epi32(Load8(text + i + 8), want);
+    const __m256i any = _mm256_or_si256(low, high);
+    if (!_mm256_testz_si256(any, any)) return i + Lowest(Mask8(low) | (Mask8(high) << 8));
+  }
+  return FindCharSse2(text, size, c, i);
+}
+
+U4_AVX2 std::size_t FindAvx2(const UCS4Char* text, std::size_t size, const UCS4Char* needle, std::size_t n,
+                             std::size_t i) {
+  const __m256i first = Splat8(needle[0]);
+  const __m256i last = Splat8(needle[n - 1]);
+  for (; i + 8 + (n - 1) <= size; i += 8) {
+    unsigned mask = Mask8(_mm256_and_si256(_mm256_cmpeq_epi32(Load8(text + i), first),
+                                           _mm256_cmpeq_epi32(Load8(text + i + n - 1), last)));
+    for (; mask != 0; mask &= mask - 1) {
+      const std::size_t at = i + Lowest(mask);
+      if (SameMiddle(text + at, needle, n)) return at;
+    }
+  }
+  return FindScalar(text, size, needle, n, i);
+}
+
+U4_AVX2 std::size_t FindLastAvx2(const UCS4Char* text, std::size_t size, const UCS4Char* needle,
+                                 std::size_t n) {
+  const __m256i first = Splat8(needle[0]);
+  const __m256i last = Splat8(needle[n - 1]);
+  std::size_t end = size - n + 1;  // one past the highest candidate
+  for (; end >= 8; end -= 8) {
+    const std::size_t i = end - 8;
+    unsigned mask = Mask8(_mm256_and_si256(_mm256_cmpeq_epi32(Load8(text + i), first),
+                                           _mm256_cmpeq_epi32(Load8(text + i + n - 1), last)));
+    for (; mask != 0; mask &= ~(1u << Highest(mask))) {
+      const std::size_t at = i + Highest(mask);
+      if (SameMiddle(text + at, needle, n)) return at;
+    }
+  }
+  return FindLastScalar(text, end, needle, n);
+}
+
+U4_AVX2 std::size_t MismatchAvx2(const UCS4Char* a, const UCS4Char* b, std::size_t size) {
+  std::size_t i = 0;
+  for (; i + 8 <= size; i += 8) {
+    const unsigned same = Mask8(_mm256_cmpeq_epi32(Load8(a + i), Load8(b + i)));
+    if (same != 0xFF) return i + Lowest(~same);
+  }
+  return MismatchScalar(a, b, size, i);
+}
+
+#undef U4_AVX2
+#endif  // __x86_64__
+
+// The widest level this processor runs, at most `level`.
+detail::TScanLevel Usable(detail::TScanLevel level) {
+#if defined(__x86_64__)
+  if (level == detail::slBest) return HaveAvx2() ? detail::slAvx2 : detail::slSse2;
+  if (level == detail::slAvx2 && !HaveAvx2()) return detail::slSse2;
+  return level;
+#else
+  (void)level;
+  return detail::slPlain;
+#endif
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// Search, split and join
+
+std::int32_t U4Pos(const IU4String* SubStr, const IU4String* S) {
+  if (S == nullptr) return 0;
+  const std::int32_t found = S->IndexOf(SubStr, 0);
+  return found >= 0 ? found + 1 : found;
+}
+
+std::int32_t U4LastPos(const IU4String* SubStr, const IU4String* S) {
+  if (S == nullptr) return 0;
+  const std::int32_t found = S->LastIndexOf(SubStr);
+  return found >= 0 ? found + 1 : found;
+}
+
+bool U4Contains(const IU4String* S, const IU4String* SubStr) { return S != nullptr && S->IndexOf(SubStr, 0) >= 0; }
+
+bool U4StartsWith(const IU4String* S, const IU4String* Prefix) {
+  if (S == nullptr || Prefix == nullptr) return false;
+  const auto length = static_cast<std::uint32_t>(S->Length());
+  const auto n = static_cast<std::uint32_t>(Prefix->Length());
+  if (n > length) return false;
+  return n == 0 || HoldsAt(S, length, 0, Prefix, n);
+}
+
+bool U4EndsWith(const IU4String* S, const IU4String* Suffix) {
+  if (S == nullptr || Suffix == nullptr) return false;
+  const auto length = static_cast<std::uint32_t>(S->Length());
+  const auto n = static_cast<std::uint32_t>(Suffix->Length());
+  if (n > length) return false;
+  return n == 0 || HoldsAt(S, length, length - n, Suffix, n);
+}
+
+TU4StringArray U4SplitByChar(const IU4String* S, UCS4Char Sep) {
+  TU4StringArray pieces;
+  if (S == nullptr) return pieces;
+  const detail::TCodePoints text(S);
+  if (text.empty()) return pieces;
+  // First pass counts the separators, so that the array is sized once.
+  std::size_t separators = 0;
+  for (std::size_t found = detail::FindCodePoint(text.span(), Sep, 0); found != detail::kNoMatch;
+       found = detail::FindCodePoint(text.span(), Sep, found + 1)) {
+    ++separators;
+  }
+  pieces.reserve(separators + 1);
+  std::uint32_t start = 0;
+  for (std::size_t found = detail::FindCodePoint(text.span(), Sep, 0); found != detail::kNoMatch;
+       found = detail::FindCodePoint(text.span(), Sep, start)) {
+    const auto at = static_cast<std::uint32_t>(found);
+    pieces.push_back(S->SubString(start, at - start));
+    start = at + 1;
+  }
+  pieces.push_back(S->SubString(start, text.size() - start));
+  return pieces;
+}
+
+TU4StringArray U4SplitByString(const IU4String* S, const IU4String* Sep) {
+  TU4StringArray pieces;
+  if (S == nullptr || Sep == nullptr) return pieces;
+  const auto length = static_cast<std::uint32_t>(S->Length());
+  const auto n = static_cast<std::uint32_t>(Sep->Length());
+  if (length == 0 || n == 0) return pieces;
+  // A separator without a block would be read again by every search: read it
+  // once into a private copy (not handed out, gone when the call returns).
+  std::unique_ptr<TU4String> sepCopy;
+  if (StorageOf(Sep, n) == nullptr) sepCopy = std::make_unique<TU4String>(Sep);
+  const IU4String* sep = sepCopy != nullptr ? sepCopy.get() : Sep;
+  std::uint32_t start = 0;
+  for (std::int32_t found = S->IndexOf(sep, 0); found >= 0; found = S->IndexOf(sep, start)) {
+    const auto at = static_cast<std::uint32_t>(found);
+    pieces.push_back(S->SubString(start, at - start));
+    start = at + n;
+  }
+  pieces.push_back(S->SubString(start, length - start));
+  return pieces;
+}
+
+IU4String* U4Join(const TU4StringArray& Parts, UCS4Char Sep) {
+  if (Parts.empty()) return U4Empty();
+  constexpr std::uint64_t kMaxCount = 4294967295u;
+  // Final length first: separators, then every present element.
+  std::uint64_t total = Parts.size() - 1;
+  if (total > kMaxCount) throw ERangeError();
+  for (const IU4String* part : Parts) {
+    if (part != nullptr) total += static_cast<std::uint64_t>(part->Length());
+    if (total > kMaxCount) throw ERangeError();
+  }
+  if (total == 0) return U4Empty();
+
+  auto result = std::make_unique<TU4String>(static_cast<std::uint32_t>(total));
+  UCS4Char* out = FillableCodePoints(*result);
+  std::uint64_t pos = 0;
+  bool first = true;
+  for (const IU4String* part : Parts) {
+    // An element that grew since it was measured would write past the block.
+    if (!first) {
+      if (pos == total) throw ERangeError();
+      out[pos++] = Sep;
+    }
+    first = false;
+    if (part == nullptr) continue;
+    const auto length = static_cast<std::uint32_t>(part->Length());
+    if (length > total - pos) throw ERangeError();
+    CopyOut(part, length, out + pos);
+    pos += length;
+  }
+  return detail::Adopt(result.release());
+}
+
+// ---------------------------------------------------------------------------
+// Classification and case
+
+TU4StringArray U4SplitWords(const IU4String* S) {
+  TU4StringArray words;
+  const detail::TCodePoints text(S);
+  // One pass: each word becomes a string as soon as its end is seen.
+  const UCS4Char* begin = text.begin();
+  const UCS4Char* end = text.end();
+  const UCS4Char* p = begin;
+  while (p != end) {
+    while (p != end && IsWordSeparator(*p)) ++p;
+    const UCS4Char* wordStart = p;
+    while (p != end && !IsWordSeparator(*p)) ++p;
+    if (p != wordStart) {
+      words.push_back(detail::Adopt(new TU4String(wordStart, static_cast<std::uint32_t>(p - wordStart))));
+    }
+  }
+  return words;
+}
+
+IU4String* U4RemovePunctuation(const IU4String* S) {
+  if (S == nullptr) return nullptr;
+  const detail::TCodePoints text(S);
+  if (text.empty()) return U4Empty();
+  // The kept code points go to a working array first: how many stay is known
+  // only at the end, and a string's block has exactly its count.
+  const auto kept = std::make_unique_for_overwrite<UCS4Char[]>(text.size());
+  std::uint32_t n = 0;
+  for (const UCS4Char c : text) {
+    kept[n] = c;
+    n += U4IsPunctuation(c) ? 0u : 1u;
+  }
+  return U4FromArray({kept.get(), n});
+}
+
+IU4String* U4NormalizeText(const IU4String* S) {
+  if (S == nullptr) return nullptr;
+  const detail::TCodePoints text(S);
+  if (text.empty()) return U4Empty();
+  // The result is never longer than the source.
+  const auto out = std::make_unique_for_overwrite<UCS4Char[]>(text.size());
+  std::uint32_t n = 0;
+  bool lastSpace = false;
+  for (const UCS4Char c : text) {
+    const UCS4Char lower = U4CharToLower(c);
+    if (!U4IsWhiteSpace(lower)) {
+      out[n++] = lower;
+      lastSpace = false;
+    } else if (!lastSpace && n > 0) {
+      out[n++] = 0x20;
+      lastSpace = true;
+    }
+  }
+  if (lastSpace) --n;  // a trailing run leaves one U+0020 behind
+  return U4FromArray({out.get(), n});
+}
+
+IU4String* U4LowerCase(const IU4String* S) {
+  if (S == nullptr) return nullptr;
+  const detail::TCodePoints text(S);
+  if (text.empty()) return U4Empty();
+  return MapEach(text, [](UCS4Char c) { return U4CharToLower(c); });
+}
+
+IU4String* U4UpperCase(const IU4String* S) {
+  if (S == nullptr) return nullptr;
+  const detail::TCodePoints text(S);
+  if (text.empty()) return U4Empty();
+  return MapEach(text, [](UCS4Char c) { return U4CharToUpper(c); });
+}
+
+// ---------------------------------------------------------------------------
+// Internal: the scans
+
+namespace detail {
+
+bool CanScan(TScanLevel level) { return level == slBest || Usable(level) == level; }
+
+std::size_t FindCodePoint(std::span<const UCS4Char> text, UCS4Char codePoint, std::size_t from,
+                          TScanLevel level) {
+  if (from >= text.size()) return kNoMatch;
+  switch (Usable(level)) {
+#if defined(__x86_64__)
+    case slAvx2:
+      return FindCharAvx2(text.data(), text.size(), codePoint, from);
+    case slSse2:
+      return FindCharSse2(text.data(), text.size(), codePoint, from);
+#endif
+    default:
+      return FindCharScalar(text.data(), text.size(), codePoint, from);
+  }
+}
+
+std::size_t FindCodePoints(std::span<const UCS4Char> text, std::span<const UCS4Char> needle, std::size_t from,
+                           TScanLevel level) {
+  const std::size_t n = needle.size();
+  if (n == 0 || n > text.size() || from > text.size() - n) return kNoMatch;
+  if (n == 1) return FindCodePoint(text, needle[0], from, level);
+  switch (Usable(level)) {
+#if defined(__x86_64__)
+    case slAvx2:
+      return FindAvx2(text.data(), text.size(), needle.data(), n, from);
+    case slSse2:
+      return FindSse2(text.data(), text.size(), needle.data(), n, from);
+#endif
+    default:
+      return FindScalar(text.data(), text.size(), needle.data(), n, from);
+  }
+}
+
+std::size_t FindLastCodePoints(std::span<const UCS4Char> text, std::span<const UCS4Char> needle,
+                               TScanLevel level) {
+  const std::size_t n = needle.size();
+  if (n == 0 || n > text.size()) return kNoMatch;
+  switch (Usable(level)) {
+#if defined(__x86_64__)
+    case slAvx2:
+      return FindLastAvx2(text.data(), text.size(), needle.data(), n);
+    case slSse2:
+      return FindLastSse2(text.data(), text.size(), needle.data(), n);
+#endif
+    default:
+      return FindLastScalar(text.data(), text.size() - n + 1, needle.data(), n);
+  }
+}
+
+std::size_t FirstDifference(std::span<const UCS4Char> a, std::span<const UCS4Char> b, TScanLevel level) {
+  const std::size_t size = std::min(a.size(), b.size());
+  switch (Usable(level)) {
+#if defined(__x86_64__)
+    case slAvx2:
+      return MismatchAvx2(a.data(), b.data(), size);
+    case slSse2:
+      return MismatchSse2(a.data(), b.data(), size);
+#endif
+    default:
+      return MismatchScalar(a.data(), b.data(), size, 0);
+  }
+}
+
+}  // namespace detail
+}  // namespace u4

@@ -1,6 +1,10 @@
 #include "u4intf.h"
 
 #include <array>
+#include <initializer_list>
+#include <random>
+#include <stdexcept>
+#include <string>
 #include <thread>
 
 #include <gmock/gmock.h>
@@ -186,6 +190,464 @@ TEST(Factories, ArrayAbove4294967295ElementsRaises) {
   EXPECT_THROW(u4::U4FromArray(huge), u4::ERangeError);
   EXPECT_THROW(u4::U4FromCodePoints(huge), u4::ERangeError);
   EXPECT_THROW(u4::TU4String{huge}, u4::ERangeError);
+}
+
+// ---------------------------------------------------------------------------
+// The search and transformation operations
+
+// A string of another implementation without a storage block: the library has
+// to read it through Length and GetChar. Its other operations must not be
+// needed, so they fail loudly.
+class TForeign final : public u4::IU4String {
+ public:
+  explicit TForeign(std::u32string text) : FText(std::move(text)) {}
+  std::int32_t Length() const override { return u4::detail::CheckedI32(FText.size()); }
+  u4::UCS4Char GetChar(std::uint32_t i) const override { return FText.at(i); }
+  void SetChar(std::uint32_t, u4::UCS4Char) override { Unexpected(); }
+  u4::pu4char Data() const override { return nullptr; }
+  IU4String* SubString(std::uint32_t, std::uint32_t) const override { Unexpected(); }
+  IU4String* Clone() const override { Unexpected(); }
+  std::int32_t IndexOf(const IU4String*, std::uint32_t) const override { Unexpected(); }
+  std::int32_t LastIndexOf(const IU4String*) const override { Unexpected(); }
+  std::int32_t IndexOfChar(u4::UCS4Char, std::uint32_t) const override { Unexpected(); }
+  IU4String* Replace(const IU4String*, const IU4String*) const override { Unexpected(); }
+  IU4String* Trim() const override { Unexpected(); }
+  IU4String* Reverse() const override { Unexpected(); }
+  IU4String* Concat(const IU4String*) const override { Unexpected(); }
+  IU4String* AppendChar(u4::UCS4Char) const override { Unexpected(); }
+  bool Equals(const IU4String*) const override { Unexpected(); }
+  std::int32_t CompareTo(const IU4String*) const override { Unexpected(); }
+  bool IsEmpty() const override { return FText.empty(); }
+
+ private:
+  [[noreturn]] static void Unexpected() { throw std::logic_error("TForeign: only Length and GetChar may be used"); }
+  std::u32string FText;
+};
+
+// A foreign string that reports `length` code points but must never be read:
+// it stands for strings far too long to allocate in a test.
+class TUnreadable final : public u4::IU4String {
+ public:
+  explicit TUnreadable(std::int32_t length) : FLength(length) {}
+  std::int32_t Length() const override { return FLength; }
+  u4::UCS4Char GetChar(std::uint32_t) const override { throw std::logic_error("TUnreadable: read"); }
+  void SetChar(std::uint32_t, u4::UCS4Char) override {}
+  u4::pu4char Data() const override { return nullptr; }
+  IU4String* SubString(std::uint32_t, std::uint32_t) const override { return nullptr; }
+  IU4String* Clone() const override { return nullptr; }
+  std::int32_t IndexOf(const IU4String*, std::uint32_t) const override { return -1; }
+  std::int32_t LastIndexOf(const IU4String*) const override { return -1; }
+  std::int32_t IndexOfChar(u4::UCS4Char, std::uint32_t) const override { return -1; }
+  IU4String* Replace(const IU4String*, const IU4String*) const override { return nullptr; }
+  IU4String* Trim() const override { return nullptr; }
+  IU4String* Reverse() const override { return nullptr; }
+  IU4String* Concat(const IU4String*) const override { return nullptr; }
+  IU4String* AppendChar(u4::UCS4Char) const override { return nullptr; }
+  bool Equals(const IU4String*) const override { return false; }
+  std::int32_t CompareTo(const IU4String*) const override { return 0; }
+  bool IsEmpty() const override { return FLength == 0; }
+
+ private:
+  std::int32_t FLength;
+};
+
+// A library string for `text`, or null for nullopt.
+u4::IU4String* Make(const Text& text) { return text ? S(*text) : nullptr; }
+
+std::u32string RandomText(std::mt19937& rng, std::size_t maxLength, std::u32string_view alphabet) {
+  std::u32string out(std::uniform_int_distribution<std::size_t>(0, maxLength)(rng), U'\0');
+  std::uniform_int_distribution<std::size_t> pick(0, alphabet.size() - 1);
+  for (char32_t& c : out) c = alphabet[pick(rng)];
+  return out;
+}
+
+// The result is a string of its own: not the receiver, not an argument, and
+// no block shared with them.
+void ExpectFresh(const u4::IU4String* result, std::initializer_list<const u4::IU4String*> inputs) {
+  ASSERT_NE(result, nullptr);
+  for (const u4::IU4String* input : inputs) {
+    EXPECT_NE(result, input);
+    if (input != nullptr && result->Data() != nullptr) {
+      EXPECT_NE(result->Data(), input->Data());
+    }
+  }
+}
+
+TEST(SubString, CopiesTheRangeCutAtTheEnd) {
+  u4::TU4StringPool pool;
+  constexpr std::uint32_t kMax = 0xFFFFFFFFu;
+  const struct { std::u32string_view in; std::uint32_t start, count; Text want; } kCases[] = {
+      {U"Hello", 1, 3, U"ell"},
+      {U"Hello", 3, 10, U"lo"},
+      {U"Hello", 0, 5, U"Hello"},
+      {U"Hello", 4, kMax, U"o"},  // start + count overflows 32 bits
+      {U"Hello", 0, kMax, U"Hello"},
+      {U"Hello", 5, 1, std::nullopt},
+      {U"Hello", kMax, 1, std::nullopt},
+      {U"Hello", 0, 0, std::nullopt},
+      {U"", 0, 1, std::nullopt},
+      {U"\U0010FFFF\U0001F600x", 1, 1, U"\U0001F600"},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(testing::PrintToString(std::u32string(c.in)) + " " + std::to_string(c.start) + " " +
+                 std::to_string(c.count));
+    u4::IU4String* s = S(c.in);
+    u4::IU4String* sub = s->SubString(c.start, c.count);
+    EXPECT_EQ(Of(sub), c.want);
+    if (sub != nullptr) {
+      ExpectFresh(sub, {s});
+    }
+  }
+}
+
+TEST(IndexOf, FindsTheFirstOccurrenceAtOrAfterStart) {
+  u4::TU4StringPool pool;
+  const struct { std::u32string_view in; Text needle; std::uint32_t start; std::int32_t want; } kCases[] = {
+      {U"abcabc", U"bc", 0, 1},
+      {U"abcabc", U"bc", 2, 4},
+      {U"abcabc", U"bc", 5, -1},
+      {U"abcabc", U"bc", 6, -1},
+      {U"abcabc", U"bc", 0xFFFFFFFFu, -1},
+      {U"abcabc", U"abcabc", 0, 0},
+      {U"abcabc", U"abcabcx", 0, -1},
+      {U"abcabc", U"", 0, -1},
+      {U"abcabc", std::nullopt, 0, -1},
+      {U"", U"a", 0, -1},
+      {U"aaab", U"aab", 0, 1},       // first candidate fails late
+      {U"xyzxyzxyzxyzxyzq", U"zq", 0, 14},
+      {U"c", U"c", 0, 0},
+      {U"\x80000000\x1", U"\x1", 0, 1},  // code points are unsigned, not sign-extended lanes
+      {U"a\U0001F600b\U0001F600", U"\U0001F600", 2, 3},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(testing::PrintToString(std::u32string(c.in)) + " / " + testing::PrintToString(c.needle));
+    EXPECT_EQ(S(c.in)->IndexOf(Make(c.needle), c.start), c.want);
+    if (c.needle) {
+      const TForeign foreign(*c.needle);
+      EXPECT_EQ(S(c.in)->IndexOf(&foreign, c.start), c.want);
+    }
+  }
+}
+
+TEST(LastIndexOf, FindsTheHighestOccurrence) {
+  u4::TU4StringPool pool;
+  const struct { std::u32string_view in; Text needle; std::int32_t want; } kCases[] = {
+      {U"abcabc", U"bc", 4},
+      {U"abcabc", U"abcabc", 0},
+      {U"abcabc", U"ab", 3},
+      {U"abcabc", U"x", -1},
+      {U"abcabc", U"abcabcd", -1},
+      {U"abcabc", U"", -1},
+      {U"abcabc", std::nullopt, -1},
+      {U"", U"a", -1},
+      {U"aaaa", U"aa", 2},
+      {U"ab0123456789abcdefab", U"ab", 18},
+      {U"ab0123456789ABCDEFa", U"ab", 0},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(testing::PrintToString(std::u32string(c.in)) + " / " + testing::PrintToString(c.needle));
+    EXPECT_EQ(S(c.in)->LastIndexOf(Make(c.needle)), c.want);
+    if (c.needle) {
+      const TForeign foreign(*c.needle);
+      EXPECT_EQ(S(c.in)->LastIndexOf(&foreign), c.want);
+    }
+  }
+}
+
+TEST(IndexOfChar, FindsTheCodePointAtOrAfterStart) {
+  u4::TU4StringPool pool;
+  const struct { std::u32string_view in; u4::UCS4Char c; std::uint32_t start; std::int32_t want; } kCases[] = {
+      {U"abcabc", 'c', 3, 5},
+      {U"abcabc", 'c', 0, 2},
+      {U"abcabc", 'a', 1, 3},
+      {U"abcabc", 'a', 4, -1},
+      {U"abcabc", 'a', 6, -1},
+      {U"abcabc", 'a', 0xFFFFFFFFu, -1},
+      {U"", 'a', 0, -1},
+      {U"0123456789abcdefghijk", 'k', 0, 20},
+      {U"\U0010FFFF", 0x10FFFF, 0, 0},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(testing::PrintToString(std::u32string(c.in)));
+    EXPECT_EQ(S(c.in)->IndexOfChar(c.c, c.start), c.want);
+  }
+}
+
+TEST(IndexOf, NeedleLongerThanTheTextIsNotRead) {
+  u4::TU4StringPool pool;
+  const TUnreadable longNeedle(2147483647);
+  EXPECT_EQ(S(U"abc")->IndexOf(&longNeedle, 0), -1);
+  EXPECT_EQ(S(U"abc")->LastIndexOf(&longNeedle), -1);
+}
+
+TEST(IndexOf, AgreesWithStdFindOnRandomText) {
+  std::mt19937 rng(12345);
+  for (int trial = 0; trial < 3000; ++trial) {
+    SCOPED_TRACE(trial);
+    u4::TU4StringPool pool;
+    // A two-letter alphabet gives many near misses; lengths cross the vector widths.
+    const std::u32string text = RandomText(rng, 80, U"ab");
+    const std::u32string needle = RandomText(rng, 6, U"ab");
+    const auto start = std::uniform_int_distribution<std::uint32_t>(0, 85)(rng);
+    u4::IU4String* s = S(text);
+    const auto find = needle.empty() ? std::u32string::npos : text.find(needle, start);
+    EXPECT_EQ(s->IndexOf(S(needle), start), find == std::u32string::npos ? -1 : static_cast<std::int32_t>(find));
+    const auto rfind = needle.empty() ? std::u32string::npos : text.rfind(needle);
+    EXPECT_EQ(s->LastIndexOf(S(needle)), rfind == std::u32string::npos ? -1 : static_cast<std::int32_t>(rfind));
+    const auto findChar = text.find(U'b', start);
+    EXPECT_EQ(s->IndexOfChar('b', start),
+              findChar == std::u32string::npos ? -1 : static_cast<std::int32_t>(findChar));
+  }
+}
+
+// The model of Replace: left to right, without overlap, resuming after each match.
+std::u32string ModelReplace(const std::u32string& text, const std::u32string& from, const std::u32string& to) {
+  if (from.empty()) return text;
+  std::u32string out;
+  std::size_t pos = 0;
+  for (std::size_t found; (found = text.find(from, pos)) != std::u32string::npos; pos = found + from.size()) {
+    out.append(text, pos, found - pos).append(to);
+  }
+  return out.append(text, pos);
+}
+
+TEST(Replace, ReplacesEveryOccurrenceLeftToRight) {
+  u4::TU4StringPool pool;
+  const struct { std::u32string_view in; Text from, to; std::u32string_view want; } kCases[] = {
+      {U"aaa", U"aa", U"b", U"ba"},
+      {U"abc", U"b", U"bb", U"abbc"},
+      {U"abc", U"b", std::nullopt, U"ac"},
+      {U"abc", U"b", U"", U"ac"},
+      {U"abc", std::nullopt, U"x", U"abc"},
+      {U"abc", U"", U"x", U"abc"},
+      {U"xyz", U"q", U"r", U"xyz"},
+      {U"xyz", U"xyzw", U"r", U"xyz"},
+      {U"", U"a", U"b", U""},
+      {U"aaaa", U"a", std::nullopt, U""},
+      {U"a-b-c", U"-", U"\U0001F600\U0001F600", U"a\U0001F600\U0001F600b\U0001F600\U0001F600c"},
+      {U"abab", U"ab", U"ab", U"abab"},
+      {U"ab", U"ab", U"xyz", U"xyz"},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(testing::PrintToString(std::u32string(c.in)) + " " + testing::PrintToString(c.from) + " -> " +
+                 testing::PrintToString(c.to));
+    u4::IU4String* s = S(c.in);
+    u4::IU4String* from = Make(c.from);
+    u4::IU4String* to = Make(c.to);
+    u4::IU4String* result = s->Replace(from, to);
+    EXPECT_EQ(Of(result), std::u32string(c.want));  // never null, also when empty
+    ExpectFresh(result, {s, from, to});
+    if (c.from && c.to) {
+      const TForeign foreignFrom(*c.from);
+      const TForeign foreignTo(*c.to);
+      EXPECT_EQ(Of(s->Replace(&foreignFrom, &foreignTo)), std::u32string(c.want));
+    }
+  }
+}
+
+TEST(Replace, AgreesWithAModelOnRandomText) {
+  std::mt19937 rng(777);
+  for (int trial = 0; trial < 3000; ++trial) {
+    SCOPED_TRACE(trial);
+    u4::TU4StringPool pool;
+    const std::u32string text = RandomText(rng, 60, U"abc");
+    const std::u32string from = RandomText(rng, 4, U"abc");
+    const std::u32string to = RandomText(rng, 5, U"xa");
+    EXPECT_EQ(Of(S(text)->Replace(S(from), S(to))), ModelReplace(text, from, to));
+  }
+}
+
+TEST(Replace, LeavesOnlyItsResultInThePool) {
+  u4::TU4StringPool pool;
+  u4::IU4String* s = S(U"a-b-c");
+  const TForeign from(U"-");
+  const TForeign to(U"+");
+  const std::size_t before = pool.Size();
+  EXPECT_EQ(Of(s->Replace(&from, &to)), U"a+b+c");
+  EXPECT_EQ(pool.Size(), before + 1);
+}
+
+TEST(Replace, RaisesWhenAPieceWouldFollowAnUnmeasurableResult) {
+  u4::TU4StringPool pool;
+  // Pieces of 2^30 code points: after two of them the result holds 2^31, one
+  // past the largest measurable count, so any further non-empty piece raises.
+  const TUnreadable quarter(1 << 30);
+  const TUnreadable longest(2147483647);
+  const auto rangeError = ThrowsMessage<u4::ERangeError>(StrEq("Range check error"));
+  EXPECT_THAT([&] { S(U"aab")->Replace(S(U"a"), &quarter); }, rangeError);   // then "b"
+  EXPECT_THAT([&] { S(U"aaab")->Replace(S(U"a"), &quarter); }, rangeError);  // then a third piece
+  EXPECT_THAT([&] { S(U"aaa")->Replace(S(U"a"), &longest); }, rangeError);
+  // The replacement is measured only when there is something to replace.
+  EXPECT_EQ(Of(S(U"bbb")->Replace(S(U"a"), &longest)), U"bbb");
+  // An old pattern longer than the receiver cannot occur and is not read.
+  EXPECT_EQ(Of(S(U"abc")->Replace(&longest, S(U"x"))), U"abc");
+  // A replacement too long to measure raises as soon as it is needed.
+  const std::uint32_t hugeBlock[] = {2147483648u, 0};
+  THandMadeBlock huge(hugeBlock);
+  EXPECT_THROW(S(U"a")->Replace(S(U"a"), &huge), u4::ERangeError);
+  EXPECT_EQ(Of(S(U"b")->Replace(S(U"a"), &huge)), U"b");
+}
+
+TEST(Trim, RemovesItsWhiteSpaceAtBothEnds) {
+  u4::TU4StringPool pool;
+  const struct { std::u32string_view in; Text want; } kCases[] = {
+      {U"  a b\t", U"a b"},
+      {U"\u3000x\u2028", U"x"},
+      {U"x", U"x"},
+      {U"\x85x", U"\x85x"},  // NEL is not trimmed
+      {U"\u200Bx\uFEFF", U"\u200Bx\uFEFF"},
+      {U"\u1680x", U"\u1680x"},
+      {U"\t\n\v\f\r \u00A0\u2000\u200A\u2029\u202F\u205Fy\u2001", U"y"},
+      {U" \t\u3000 ", std::nullopt},
+      {U"", std::nullopt},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(testing::PrintToString(std::u32string(c.in)));
+    u4::IU4String* s = S(c.in);
+    u4::IU4String* trimmed = s->Trim();
+    EXPECT_EQ(Of(trimmed), c.want);
+    if (trimmed != nullptr) {
+      ExpectFresh(trimmed, {s});
+    }
+  }
+}
+
+TEST(Trim, KnowsExactlyItsTwentyThreeSpaces) {
+  u4::TU4StringPool pool;
+  int spaces = 0;
+  for (u4::UCS4Char c = 0; c <= 0x3100; ++c) {
+    const u4::UCS4Char text[] = {c, 'x', c};
+    u4::IU4String* trimmed = u4::U4FromArray(text)->Trim();
+    if (Of(trimmed) == U"x") {
+      ++spaces;
+    } else {
+      ASSERT_EQ(trimmed->Length(), 3) << c;
+    }
+  }
+  EXPECT_EQ(spaces, 23);
+}
+
+TEST(Reverse, ReversesIntoAFreshString) {
+  u4::TU4StringPool pool;
+  u4::IU4String* abc = S(U"abc\U0001F600");
+  EXPECT_EQ(Of(abc->Reverse()), U"\U0001F600cba");
+  ExpectFresh(abc->Reverse(), {abc});
+  u4::IU4String* empty = u4::U4Empty();
+  u4::IU4String* reversed = empty->Reverse();
+  EXPECT_EQ(Of(reversed), U"");
+  ExpectFresh(reversed, {empty});
+}
+
+TEST(Concat, AppendsTheOtherAndNeverGivesNull) {
+  u4::TU4StringPool pool;
+  const struct { std::u32string_view in; Text other; std::u32string_view want; } kCases[] = {
+      {U"ab", U"cd", U"abcd"},
+      {U"ab", std::nullopt, U"ab"},
+      {U"ab", U"", U"ab"},
+      {U"", U"cd", U"cd"},
+      {U"", U"", U""},
+      {U"", std::nullopt, U""},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(testing::PrintToString(std::u32string(c.in)) + " + " + testing::PrintToString(c.other));
+    u4::IU4String* s = S(c.in);
+    u4::IU4String* other = Make(c.other);
+    u4::IU4String* result = s->Concat(other);
+    EXPECT_EQ(Of(result), std::u32string(c.want));
+    ExpectFresh(result, {s, other});
+    if (c.other) {
+      const TForeign foreign(*c.other);
+      EXPECT_EQ(Of(s->Concat(&foreign)), std::u32string(c.want));
+    }
+  }
+  u4::IU4String* s = S(U"xy");
+  EXPECT_EQ(Of(s->Concat(s)), U"xyxy");
+}
+
+TEST(AppendChar, AddsOneCodePoint) {
+  u4::TU4StringPool pool;
+  u4::IU4String* empty = u4::U4Empty();
+  EXPECT_EQ(Of(empty->AppendChar(0x41)), U"A");
+  u4::IU4String* s = S(U"ab");
+  u4::IU4String* appended = s->AppendChar(0xFFFFFFFFu);
+  ASSERT_EQ(appended->Length(), 3);
+  EXPECT_EQ(appended->GetChar(2), 0xFFFFFFFFu);
+  ExpectFresh(appended, {s});
+  EXPECT_EQ(Of(s), U"ab");
+}
+
+TEST(Equals, ComparesCodePointsAndTreatsNullAsEmpty) {
+  u4::TU4StringPool pool;
+  const struct { std::u32string_view in; Text other; bool want; } kCases[] = {
+      {U"", std::nullopt, true},
+      {U"", U"", true},
+      {U"a", std::nullopt, false},
+      {U"ab", U"ab", true},
+      {U"ab", U"abc", false},
+      {U"abc", U"ab", false},
+      {U"0123456789abcdefX", U"0123456789abcdefY", false},
+      {U"0123456789abcdefX", U"0123456789abcdefX", true},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(testing::PrintToString(std::u32string(c.in)) + " = " + testing::PrintToString(c.other));
+    EXPECT_EQ(S(c.in)->Equals(Make(c.other)), c.want);
+    if (c.other) {
+      const TForeign foreign(*c.other);
+      EXPECT_EQ(S(c.in)->Equals(&foreign), c.want);
+    }
+  }
+}
+
+TEST(CompareTo, OrdersByUnsignedCodePointThenLength) {
+  u4::TU4StringPool pool;
+  const struct { std::u32string_view in; Text other; std::int32_t want; } kCases[] = {
+      {U"a", std::nullopt, 1},
+      {U"", std::nullopt, 0},
+      {U"", U"a", -1},
+      {U"a", U"", 1},
+      {U"", U"", 0},
+      {U"ab", U"abc", -1},
+      {U"b", U"abc", 1},
+      {U"abc", U"abc", 0},
+      {U"\x80000000", U"\x1", 1},
+      {U"\x1", U"\x80000000", -1},
+      {U"0123456789abcdefgh", U"0123456789abcdefgi", -1},  // differs past the vector widths
+      {U"0123456789abcdefgh\x1", U"0123456789abcdefgh", 1},
+      {U"01234567\xFFFFFFFF", U"012345670", 1},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(testing::PrintToString(std::u32string(c.in)) + " <> " + testing::PrintToString(c.other));
+    EXPECT_EQ(S(c.in)->CompareTo(Make(c.other)), c.want);
+    if (c.other) {
+      const TForeign foreign(*c.other);
+      EXPECT_EQ(S(c.in)->CompareTo(&foreign), c.want);
+    }
+  }
+}
+
+TEST(CompareTo, AgreesWithStdCompareOnRandomText) {
+  std::mt19937 rng(99);
+  for (int trial = 0; trial < 2000; ++trial) {
+    u4::TU4StringPool pool;
+    const std::u32string a = RandomText(rng, 24, U"ab");
+    const std::u32string b = RandomText(rng, 24, U"ab");
+    const int model = a.compare(b);
+    EXPECT_EQ(S(a)->CompareTo(S(b)), model < 0 ? -1 : (model > 0 ? 1 : 0)) << trial;
+    EXPECT_EQ(S(a)->Equals(S(b)), a == b) << trial;
+  }
+}
+
+TEST(Operations, ArgumentsTooLongToMeasureRaise) {
+  u4::TU4StringPool pool;
+  const std::uint32_t hugeBlock[] = {2147483648u, 0};
+  THandMadeBlock huge(hugeBlock);
+  u4::IU4String* s = S(U"abc");
+  EXPECT_THROW(s->IndexOf(&huge, 0), u4::ERangeError);
+  EXPECT_THROW(s->LastIndexOf(&huge), u4::ERangeError);
+  EXPECT_THROW(s->Replace(&huge, S(U"x")), u4::ERangeError);
+  EXPECT_THROW(s->Concat(&huge), u4::ERangeError);
+  EXPECT_THROW(s->Equals(&huge), u4::ERangeError);
+  EXPECT_THROW(s->CompareTo(&huge), u4::ERangeError);
 }
 
 }  // namespace
