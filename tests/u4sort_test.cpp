@@ -823,32 +823,43 @@ TEST(U4IsSorted, AllowsEqualNeighbours) {
   EXPECT_TRUE(u4::U4IsSorted({}, u4::U4CompareOrdinal));
 }
 
-// The elements are foreign strings, whose Equals compares code points.
+// Over library strings, foreign strings (whose Equals compares code points)
+// and the two mixed.
 TEST(U4ArraysEqual, ComparesElementsWithEquals) {
   TForeignStrings foreign;
   u4::TU4StringPool pool;
-  IU4String* x = foreign.MakeText(U"x");
-  IU4String* otherX = foreign.MakeText(U"x");
-  IU4String* y = foreign.MakeText(U"y");
-  IU4String* empty = foreign.MakeText(U"");
   const struct {
     const char* name;
-    TU4StringArray a, b;
-    bool want;
-  } kCases[] = {
-      {"equal code points, different strings", {nullptr, x}, {nullptr, otherX}, true},
-      {"two empty arrays", {}, {}, true},
-      {"null against empty", {nullptr}, {empty}, false},
-      {"empty against null", {empty}, {nullptr}, false},
-      {"different code points", {x, x}, {x, y}, false},
-      {"different lengths", {x}, {x, x}, false},
-      {"a library string as the argument", {x}, {S(U"x")}, true},
-      {"empty against a library empty string", {empty}, {u4::U4Empty()}, true},
+    std::function<IU4String*(std::u32string)> a, b;
+  } kKinds[] = {
+      {"library", [](std::u32string t) { return S(t); }, [](std::u32string t) { return S(t); }},
+      {"foreign", [&](std::u32string t) { return foreign.MakeText(t); },
+       [&](std::u32string t) { return foreign.MakeText(t); }},
+      {"library, foreign", [](std::u32string t) { return S(t); }, [&](std::u32string t) { return foreign.MakeText(t); }},
+      {"foreign, library", [&](std::u32string t) { return foreign.MakeText(t); }, [](std::u32string t) { return S(t); }},
   };
-  for (const auto& c : kCases) {
-    SCOPED_TRACE(c.name);
-    EXPECT_EQ(u4::U4ArraysEqual(c.a, c.b), c.want);
+  for (const auto& kind : kKinds) {
+    SCOPED_TRACE(kind.name);
+    const struct {
+      const char* name;
+      TU4StringArray a, b;
+      bool want;
+    } kCases[] = {
+        {"equal code points, different strings", {nullptr, kind.a(U"x")}, {nullptr, kind.b(U"x")}, true},
+        {"two empty arrays", {}, {}, true},
+        {"null against empty", {nullptr}, {kind.b(U"")}, false},
+        {"empty against null", {kind.a(U"")}, {nullptr}, false},
+        {"empty against empty", {kind.a(U"")}, {kind.b(U"")}, true},
+        {"different code points", {kind.a(U"x"), kind.a(U"ab")}, {kind.b(U"x"), kind.b(U"aB")}, false},
+        {"a prefix", {kind.a(U"ab")}, {kind.b(U"abc")}, false},
+        {"different lengths", {kind.a(U"x")}, {kind.b(U"x"), kind.b(U"x")}, false},
+    };
+    for (const auto& c : kCases) {
+      SCOPED_TRACE(c.name);
+      EXPECT_EQ(u4::U4ArraysEqual(c.a, c.b), c.want);
+    }
   }
+  IU4String* y = foreign.MakeText(U"y");
   // Equality is the element's own: an Equals that always says yes wins.
   TForeignString* agreeable = foreign.MakeText(U"anything");
   agreeable->AnswerEquals(true);
