@@ -307,7 +307,7 @@ std::uint32_t HashCodePoint(UCS4Char c, unsigned bits) { return (c * 0x9E3779B1u
 // The match masks of a pattern of at most 64 code points, held inline so
 // that short patterns allocate nothing: code points below 128 directly,
 // others in an open-addressing table (an empty slot has mask 0, which no
-// present code point has).
+// present code point has), cleared only when a pattern needs it.
 class TWordMasks {
  public:
   explicit TWordMasks(std::span<const UCS4Char> pattern) {
@@ -316,6 +316,7 @@ class TWordMasks {
 
   std::uint64_t Of(UCS4Char c) const {
     if (c < kDirect) return FDirect[c];
+    if (!FHashed) return 0;
     for (std::uint32_t h = HashCodePoint(c, kSlotBits);; h = (h + 1) & (kSlots - 1)) {
       if (FMasks[h] == 0 || FKeys[h] == c) return FMasks[h];
     }
@@ -328,6 +329,10 @@ class TWordMasks {
 
   std::uint64_t& Slot(UCS4Char c) {
     if (c < kDirect) return FDirect[c];
+    if (!FHashed) {
+      std::fill(std::begin(FMasks), std::end(FMasks), std::uint64_t{0});
+      FHashed = true;
+    }
     std::uint32_t h = HashCodePoint(c, kSlotBits);
     while (FMasks[h] != 0 && FKeys[h] != c) h = (h + 1) & (kSlots - 1);
     FKeys[h] = c;
@@ -335,7 +340,8 @@ class TWordMasks {
   }
 
   std::uint64_t FDirect[kDirect] = {};
-  std::uint64_t FMasks[kSlots] = {};
+  bool FHashed = false;
+  std::uint64_t FMasks[kSlots];
   UCS4Char FKeys[kSlots];
 };
 
@@ -353,23 +359,26 @@ std::size_t WordDistance(std::span<const UCS4Char> pattern, std::span<const UCS4
 
 // The distinct code points of a pattern, numbered from 0 in order of first
 // appearance: code points below 256 directly, others in an open-addressing
-// table sized to twice their number.
+// table kept between a quarter and half full (doubled as it fills, so it
+// grows with the distinct code points, not with the pattern).
 class TCodePointIds {
  public:
   static constexpr std::uint32_t kAbsent = 0xFFFFFFFF;
 
   explicit TCodePointIds(std::span<const UCS4Char> pattern) {
     std::fill(std::begin(FDirect), std::end(FDirect), kAbsent);
-    const auto hashed = static_cast<std::size_t>(
-        std::count_if(pattern.begin(), pattern.end(), [](UCS4Char c) { return c >= kDirect; }));
-    if (hashed > 0) {
-      while ((std::size_t{1} << FSlotBits) < 2 * hashed) ++FSlotBits;
-      FKeys.resize(std::size_t{1} << FSlotBits);
-      FIds.assign(FKeys.size(), kAbsent);
-    }
     for (const UCS4Char c : pattern) {
-      std::uint32_t& id = Slot(c);
-      if (id == kAbsent) id = FCount++;
+      if (c < kDirect) {
+        if (FDirect[c] == kAbsent) FDirect[c] = FCount++;
+        continue;
+      }
+      if (2 * (FHashedCount + 1) > FIds.size()) Grow();
+      std::uint32_t& id = FIds[SlotOf(c)];
+      if (id == kAbsent) {
+        FKeys[SlotOf(c)] = c;
+        id = FCount++;
+        ++FHashedCount;
+      }
     }
   }
 
@@ -377,28 +386,38 @@ class TCodePointIds {
 
   std::uint32_t Of(UCS4Char c) const {
     if (c < kDirect) return FDirect[c];
-    if (FIds.empty()) return kAbsent;
-    const std::size_t mask = FIds.size() - 1;
-    for (std::size_t h = HashCodePoint(c, FSlotBits);; h = (h + 1) & mask) {
-      if (FIds[h] == kAbsent || FKeys[h] == c) return FIds[h];
-    }
+    return FIds.empty() ? kAbsent : FIds[SlotOf(c)];
   }
 
  private:
   static constexpr std::uint32_t kDirect = 256;
 
-  std::uint32_t& Slot(UCS4Char c) {
-    if (c < kDirect) return FDirect[c];
+  // The slot holding `c`, or the empty slot where it would go.
+  std::size_t SlotOf(UCS4Char c) const {
     const std::size_t mask = FIds.size() - 1;
     std::size_t h = HashCodePoint(c, FSlotBits);
     while (FIds[h] != kAbsent && FKeys[h] != c) h = (h + 1) & mask;
-    FKeys[h] = c;
-    return FIds[h];
+    return h;
+  }
+
+  void Grow() {
+    std::vector<UCS4Char> keys(std::size_t{1} << (FSlotBits + 1));
+    std::vector<std::uint32_t> ids(keys.size(), kAbsent);
+    keys.swap(FKeys);
+    ids.swap(FIds);
+    ++FSlotBits;
+    for (std::size_t slot = 0; slot < ids.size(); ++slot) {
+      if (ids[slot] == kAbsent) continue;
+      const std::size_t h = SlotOf(keys[slot]);
+      FKeys[h] = keys[slot];
+      FIds[h] = ids[slot];
+    }
   }
 
   std::uint32_t FDirect[kDirect];
-  unsigned FSlotBits = 1;
+  unsigned FSlotBits = 4;  // the first table has 32 slots
   std::uint32_t FCount = 0;
+  std::size_t FHashedCount = 0;
   std::vector<UCS4Char> FKeys;
   std::vector<std::uint32_t> FIds;
 };

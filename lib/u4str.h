@@ -136,9 +136,11 @@ std::int32_t U4CompareText(const IU4String* A, const IU4String* B);
 // The edit distance of `A` and `B`: the least number of single code-point
 // insertions, deletions and substitutions that turn one into the other
 // (no transpositions). A null handle counts as the empty string. Symmetric.
-// Working memory grows with the shorter string only (a few bytes per code
-// point), never with the product of the lengths, and time is about
-// L1 * L2 / 64 word steps.
+// No distance matrix is stored: once a common prefix and suffix are set
+// aside, working memory grows with the shorter string alone (at most about
+// 100 bytes per code point of it and 40 KB, under 1 MB for 100 000 Latin or
+// Cyrillic code points), plus a copy of an argument that does not expose its
+// storage block. Time is about L1 * L2 / 64 word steps.
 //
 // Example:
 //   U4Levenshtein(U4FromUTF8("saturday"), U4FromUTF8("sunday"))  // 3
@@ -247,7 +249,8 @@ IU4String* U4UpperCase(const IU4String* S);
 
 // ---------------------------------------------------------------------------
 // Internal: the code-point scans behind every search of the library
-// (TU4String's operations use them too). Declared here for tests.
+// (TU4String's operations use them too), and the edit-distance engine.
+// Declared here for tests and benchmarks.
 
 namespace detail {
 

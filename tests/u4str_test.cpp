@@ -426,6 +426,7 @@ TEST(U4Levenshtein, CountsInsertionsDeletionsAndSubstitutions) {
       {U"", std::nullopt, 0},
       {U"abc", U"abc", 0},
       {U"\u0436\U0001F600", U"\U0001F600", 1},
+      {U"abc", U"\u0430bc\u0431", 2},  // an ASCII pattern against other code points
       {U"\xFFFFFFFF\x7F\x80", U"\x7F\x80\xFFFFFFFF", 2},
   };
   for (const auto& c : kCases) {
