@@ -1,11 +1,14 @@
-// The string operations, the search, split and join functions and the
-// nil-tolerant helper agree with plain models over std::u32string, for
+// The string operations, the search, split and join functions, comparison
+// and edit distance, and the nil-tolerant helper agree with plain models over
+// std::u32string (the distance with the full matrix of cells), for
 // library strings and for strings of another implementation (no storage
 // block), with null arguments mixed in; no call changes its receiver or its
 // arguments, and every string result is fresh.
+#include <algorithm>
 #include <cstdint>
 #include <initializer_list>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -148,6 +151,44 @@ Text ModelNormalize(const Text& text) {
     }
   }
   return out;
+}
+
+// The edit distance by the full matrix of cells.
+std::size_t ModelDistance(const u32string& a, const u32string& b) {
+  const std::size_t columns = b.size() + 1;
+  std::vector<std::size_t> d((a.size() + 1) * columns);
+  const auto cell = [&](std::size_t i, std::size_t j) -> std::size_t& { return d[i * columns + j]; };
+  for (std::size_t i = 0; i <= a.size(); ++i) cell(i, 0) = i;
+  for (std::size_t j = 0; j <= b.size(); ++j) cell(0, j) = j;
+  for (std::size_t i = 1; i <= a.size(); ++i) {
+    for (std::size_t j = 1; j <= b.size(); ++j) {
+      const std::size_t cost = a[i - 1] == b[j - 1] ? 0 : 1;
+      cell(i, j) = std::min({cell(i - 1, j) + 1, cell(i, j - 1) + 1, cell(i - 1, j - 1) + cost});
+    }
+  }
+  return cell(a.size(), b.size());
+}
+
+// A text for the edit distance: near matches over a few letters, and enough
+// distinct code points beyond the directly indexed ones to fill hash tables.
+u32string DistanceText(fuzz::TInput& in) {
+  u32string out;
+  const std::size_t length = in.Byte();
+  for (std::size_t i = 0; i < length && !in.Done(); ++i) {
+    const std::uint8_t b = in.Byte();
+    if (b < 0x80) {
+      out.push_back(U'a' + b % 4);
+    } else if (b < 0xC0) {
+      out.push_back(0x100 + char32_t{b});
+    } else {
+      out.push_back(0x10000 + 7 * char32_t{b});
+    }
+  }
+  return out;
+}
+
+std::span<const u4::UCS4Char> Span(const u32string& text) {
+  return {reinterpret_cast<const u4::UCS4Char*>(text.data()), text.size()};
 }
 
 // A string argument as the input asks for it: null, a library string, or one
@@ -300,6 +341,32 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   FUZZ_CHECK(raised == (maybe == nullptr || at >= L));
   if (maybe == nullptr) FUZZ_CHECK(helper.IsNilOrEmpty() && !helper.GreaterThan(replacement.handle));
+
+  // Comparison, null counting as empty, and edit distance.
+  const int ordinal = Sign(text.compare(other));
+  FUZZ_CHECK(u4::U4Compare(receiver, replacement.handle) == ordinal);
+  FUZZ_CHECK(u4::U4Compare(replacement.handle, receiver) == -ordinal);
+  FUZZ_CHECK(u4::U4Compare(nullptr, replacement.handle) == (other.empty() ? 0 : -1));
+  u32string lowerText, lowerOther;
+  for (char32_t c : text) lowerText.push_back(u4::U4CharToLower(c));
+  for (char32_t c : other) lowerOther.push_back(u4::U4CharToLower(c));
+  FUZZ_CHECK(u4::U4CompareText(subject.handle, replacement.handle) == Sign(lowerText.compare(lowerOther)));
+
+  const u32string distanceTextA = DistanceText(in);
+  const u32string distanceTextB = DistanceText(in);
+  const TArgument distanceA(kinds & 0x40 ? 3 : 1, distanceTextA);
+  const TArgument distanceB(kinds & 0x80 ? 3 : 1, distanceTextB);
+  const std::size_t distance = ModelDistance(distanceTextA, distanceTextB);
+  FUZZ_CHECK(u4::U4Levenshtein(distanceA.handle, distanceB.handle) == static_cast<std::int32_t>(distance));
+  FUZZ_CHECK(u4::U4Levenshtein(distanceB.handle, distanceA.handle) == static_cast<std::int32_t>(distance));
+  for (const auto method : {u4::detail::dmBest, u4::detail::dmRows, u4::detail::dmDenseMasks, u4::detail::dmSparseMasks}) {
+    FUZZ_CHECK(u4::detail::EditDistance(Span(distanceTextA), Span(distanceTextB), method) == distance);
+  }
+  const std::size_t longer = std::max(distanceTextA.size(), distanceTextB.size());
+  const double similarity = longer == 0 ? 1.0 : 1.0 - static_cast<double>(distance) / static_cast<double>(longer);
+  FUZZ_CHECK(u4::U4Similarity(distanceA.handle, distanceB.handle) == similarity);
+  FUZZ_CHECK(u4::U4Levenshtein(nullptr, distanceB.handle) == static_cast<std::int32_t>(distanceTextB.size()));
+  FUZZ_CHECK(Of(distanceA.handle) == distanceTextA && Of(distanceB.handle) == distanceTextB);
 
   // Nothing above changed a receiver or an argument.
   FUZZ_CHECK(Of(receiver) == text && Of(s) == text);

@@ -441,6 +441,31 @@ TEST(AllocationFailure, SplitsAndJoinLeaveTheirArguments) {
       });
 }
 
+TEST(AllocationFailure, ComparisonAndDistanceLeaveTheirArguments) {
+  u4::TU4StringPool pool;
+  // Past one 64-bit word of pattern, with code points beyond the directly
+  // indexed ones, so that the distance builds its tables on the heap.
+  std::u32string first, second;
+  for (char32_t i = 0; i < 300; ++i) {
+    first.push_back(i % 5 == 0 ? U'a' : 0x400 + i);
+    second.push_back(i % 7 == 0 ? U'b' : 0x400 + (i * 3) % 300);
+  }
+  u4::IU4String* a = S(first);
+  u4::IU4String* b = S(second);
+  TNoBlock foreignA(a);
+  u4::IU4String* upper = S(U"HELLO İ");
+  TNoBlock foreignLower(S(U"hello i"));
+  const auto before = Snapshot({a, b, &foreignA, upper, &foreignLower});
+  RunCases(
+      {
+          {"U4Levenshtein", [&] { u4::U4Levenshtein(a, b); }},
+          {"U4Levenshtein, no block", [&] { u4::U4Levenshtein(&foreignA, b); }},
+          {"U4Similarity", [&] { u4::U4Similarity(b, &foreignA); }},
+          {"U4CompareText, no block", [&] { u4::U4CompareText(upper, &foreignLower); }},
+      },
+      [&] { EXPECT_EQ(Snapshot({a, b, &foreignA, upper, &foreignLower}), before); });
+}
+
 TEST(AllocationFailure, NilTolerantHelperLeavesItsOperands) {
   u4::TU4StringPool pool;
   u4::IU4String* s = S(U"  Hello, World  ");
