@@ -237,52 +237,62 @@ void RunCases(const std::vector<TCase>& cases, const std::function<void()>& unch
   }
 }
 
+// The hook's own tests call the allocation functions through pointers the
+// compiler cannot see through: an allocation whose result goes nowhere may
+// otherwise be left out altogether.
+void* (*volatile gNew)(std::size_t) = static_cast<void* (*)(std::size_t)>(&::operator new);
+void* (*volatile gNewArray)(std::size_t) = static_cast<void* (*)(std::size_t)>(&::operator new[]);
+void (*volatile gDelete)(void*) noexcept = static_cast<void (*)(void*) noexcept>(&::operator delete);
+void (*volatile gDeleteArray)(void*) noexcept = static_cast<void (*)(void*) noexcept>(&::operator delete[]);
+
 TEST(AllocationHook, FailsTheArmedAllocationAndCountsLiveOnes) {
   const std::int64_t before = gHook.live;
-  auto* kept = new int(1);
+  void* kept = gNew(sizeof(int));
   EXPECT_EQ(gHook.live, before + 1);
   {
     TArmed armed(1);
-    auto* first = new int(2);
-    EXPECT_THROW(static_cast<void>(new int(3)), std::bad_alloc);
+    void* first = gNewArray(16);
+    EXPECT_THROW(static_cast<void>(gNew(16)), std::bad_alloc);
     EXPECT_TRUE(gHook.failed);
-    delete first;
+    gDeleteArray(first);
   }
+  // From a real block: a compiler may turn realloc of null into malloc.
+  void* block = std::malloc(8);
   {
     TArmed armed(0);
-    void* grown = std::realloc(nullptr, 64);
-    EXPECT_EQ(grown, nullptr);
+    void* grown = std::realloc(block, 64);
+    EXPECT_EQ(grown, nullptr);  // and `block` stays as it was
     EXPECT_EQ(gHook.reallocs, 1);
   }
-  void* grown = std::realloc(nullptr, 64);
+  void* grown = std::realloc(block, 64);
   EXPECT_NE(grown, nullptr);
   std::free(grown);
-  delete kept;
+  gDelete(kept);
   EXPECT_EQ(gHook.live, before);
 }
 
-int* gLeaked = nullptr;
+void* gLeaked = nullptr;
 
 TEST(AllocationHook, ReportsALeakAndASwallowedFailure) {
   // The second allocation failing leaves the first behind.
   EXPECT_NONFATAL_FAILURE(FailEachAllocation(
                               [] {
-                                int* first = new int(1);
+                                void* first = gNew(8);
                                 try {
-                                  delete new int(2);
+                                  gDelete(gNew(8));
                                 } catch (const std::bad_alloc&) {
                                   gLeaked = first;
                                   throw;
                                 }
-                                delete first;
+                                gDelete(first);
                               },
                               [] {}),
                           "allocations leaked");
-  delete gLeaked;
+  gDelete(gLeaked);
   EXPECT_NONFATAL_FAILURE(FailEachAllocation(
                               [] {
                                 try {
-                                  delete new int(1);
+                                  gDelete(gNew(8));
                                 } catch (const std::bad_alloc&) {
                                 }
                               },
