@@ -476,6 +476,17 @@ TEST(AllocationFailure, ComparisonAndDistanceLeaveTheirArguments) {
       [&] { EXPECT_EQ(Snapshot({a, b, &foreignA, upper, &foreignLower}), before); });
 }
 
+TEST(AllocationFailure, StableSortLeavesTheArrayAsItWas) {
+  u4::TU4StringPool pool;
+  u4::TU4StringArray array;
+  for (int i = 0; i < 50; ++i) array.push_back(i % 7 == 0 ? nullptr : S(std::u32string(1, U'z' - i % 26)));
+  const u4::TU4StringArray before = array;
+  const TRun run = FailEachAllocation([&] { u4::U4StableSort(array, u4::U4CompareNatural); },
+                                      [&] { EXPECT_EQ(array, before); });
+  EXPECT_GT(run.allocations, 0);
+  EXPECT_TRUE(u4::U4IsSorted(array, u4::U4CompareNatural));
+}
+
 TEST(AllocationFailure, NilTolerantHelperLeavesItsOperands) {
   u4::TU4StringPool pool;
   u4::IU4String* s = S(U"  Hello, World  ");
