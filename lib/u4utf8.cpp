@@ -397,7 +397,22 @@ constexpr TPackBytes4 MakePackBytes4() {
   return table;
 }
 
+// As byte indexes for a 16-byte shuffle of eight 16-bit lanes.
+struct TPackBytes8x16 {
+  alignas(16) TByte bytes[256][16];
+};
+
+constexpr TPackBytes8x16 MakePackBytes8x16() {
+  constexpr TPackOrder<8> order = MakePackOrder<8>();
+  TPackBytes8x16 table{};
+  for (int set = 0; set < 256; ++set) {
+    for (int k = 0; k < 16; ++k) table.bytes[set][k] = static_cast<TByte>(order.lanes[set][k / 2] * 2 + k % 2);
+  }
+  return table;
+}
+
 constexpr TPackOrder<8> kPackOrder8 = MakePackOrder<8>();
+constexpr TPackBytes8x16 kPackBytes8x16 = MakePackBytes8x16();
 constexpr TPackBytes4 kPackBytes4 = MakePackBytes4();
 
 // For encoding four code points whose UTF-8 lengths less one are the 2-bit
@@ -492,6 +507,37 @@ U4_SSE42 inline void StoreLeadsSSE(const TByte* p, std::uint32_t leads, UCS4Char
   }
 }
 
+// As StoreLeadsSSE, for bytes with no lead of a 4-byte sequence among
+// `leads`: the code points fit 16 bits, so eight are worked out at once.
+U4_SSE42 inline void StoreLeadsBMPSSE(const TByte* p, std::uint32_t leads, UCS4Char* out) {
+  const __m128i low6 = _mm_set1_epi16(0x3F);
+  for (int group = 0; group < 2; ++group) {
+    const std::uint32_t set = leads >> (8 * group) & 0xFF;
+    if (set == 0) continue;
+    const TByte* const q = p + 8 * group;
+    auto widen = [](const TByte* at) { return _mm_loadl_epi64(static_cast<const __m128i*>(static_cast<const void*>(at))); };
+    const __m128i b0 = _mm_cvtepu8_epi16(widen(q));
+    const __m128i c1 = _mm_and_si128(_mm_cvtepu8_epi16(widen(q + 1)), low6);
+    const __m128i c2 = _mm_and_si128(_mm_cvtepu8_epi16(widen(q + 2)), low6);
+    // Shifted out of 16 bits, the lead's marker bits drop by themselves.
+    const __m128i two = _mm_and_si128(_mm_or_si128(_mm_slli_epi16(b0, 6), c1), _mm_set1_epi16(0x7FF));
+    const __m128i three = _mm_or_si128(_mm_slli_epi16(two, 6), c2);
+    __m128i value = _mm_blendv_epi8(b0, two, _mm_cmpgt_epi16(b0, _mm_set1_epi16(0x7F)));
+    value = _mm_blendv_epi8(value, three, _mm_cmpgt_epi16(b0, _mm_set1_epi16(0xDF)));
+    const __m128i packed = _mm_shuffle_epi8(value, Load128(kPackBytes8x16.bytes[set]));
+    Store128(out, _mm_cvtepu16_epi32(packed));
+    Store128(out + 4, _mm_cvtepu16_epi32(_mm_srli_si128(packed, 8)));
+    out += std::popcount(set);
+  }
+}
+
+// True when `in` has no byte of F0 or above among the bytes of `leads`.
+U4_SSE42 inline bool NoLongLeadsSSE(__m128i in, std::uint32_t leads) {
+  const __m128i top = Set1Byte(0xF0);
+  const auto longLeads = static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_max_epu8(in, top), in)));
+  return (longLeads & leads) == 0;
+}
+
 // Decodes (or counts) from `p` while at least 32 bytes and, when storing, 16
 // free slots remain; the caller finishes with the sequence loop.
 template <bool kStore>
@@ -518,7 +564,11 @@ U4_SSE42 TBlockProgress DecodeBlocksSSE(const TByte* p, const TByte* const end, 
     const int whole = limit - CutSequenceLength(p, limit);
     const std::uint32_t leads = LeadMaskSSE(in) & LowBits(whole);
     if constexpr (kStore) {
-      StoreLeadsSSE(p, leads, out + count);
+      if (NoLongLeadsSSE(in, leads)) {
+        StoreLeadsBMPSSE(p, leads, out + count);
+      } else {
+        StoreLeadsSSE(p, leads, out + count);
+      }
     }
     count += static_cast<std::size_t>(std::popcount(leads));
     const TByte* const flaggedByte = p + limit;
@@ -676,6 +726,32 @@ U4_AVX2 inline void StoreLeadsAVX2(const TByte* p, std::uint32_t leads, UCS4Char
   }
 }
 
+// As StoreLeadsBMPSSE, sixteen at once.
+U4_AVX2 inline void StoreLeadsBMPAVX2(const TByte* p, std::uint32_t leads, UCS4Char* out) {
+  const __m256i low6 = _mm256_set1_epi16(0x3F);
+  for (int half = 0; half < 2; ++half) {
+    const std::uint32_t set = leads >> (16 * half) & 0xFFFF;
+    if (set == 0) continue;
+    const TByte* const q = p + 16 * half;
+    const __m256i b0 = _mm256_cvtepu8_epi16(Load128(q));
+    const __m256i c1 = _mm256_and_si256(_mm256_cvtepu8_epi16(Load128(q + 1)), low6);
+    const __m256i c2 = _mm256_and_si256(_mm256_cvtepu8_epi16(Load128(q + 2)), low6);
+    const __m256i two = _mm256_and_si256(_mm256_or_si256(_mm256_slli_epi16(b0, 6), c1), _mm256_set1_epi16(0x7FF));
+    const __m256i three = _mm256_or_si256(_mm256_slli_epi16(two, 6), c2);
+    __m256i value = _mm256_blendv_epi8(b0, two, _mm256_cmpgt_epi16(b0, _mm256_set1_epi16(0x7F)));
+    value = _mm256_blendv_epi8(value, three, _mm256_cmpgt_epi16(b0, _mm256_set1_epi16(0xDF)));
+    const std::uint32_t setLow = set & 0xFF;
+    const std::uint32_t setHigh = set >> 8;
+    const __m256i order = _mm256_inserti128_si256(_mm256_castsi128_si256(Load128(kPackBytes8x16.bytes[setLow])),
+                                                  Load128(kPackBytes8x16.bytes[setHigh]), 1);
+    const __m256i packed = _mm256_shuffle_epi8(value, order);
+    Store256(out, _mm256_cvtepu16_epi32(_mm256_castsi256_si128(packed)));
+    out += std::popcount(setLow);
+    Store256(out, _mm256_cvtepu16_epi32(_mm256_extracti128_si256(packed, 1)));
+    out += std::popcount(setHigh);
+  }
+}
+
 // As DecodeBlocksSSE, in blocks of 32 bytes while at least 64 bytes and,
 // when storing, 64 free slots remain.
 template <bool kStore>
@@ -704,7 +780,12 @@ U4_AVX2 TBlockProgress DecodeBlocksAVX2(const TByte* p, const TByte* const end, 
     const auto leadBytes = static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_cmpgt_epi8(in, Set1Byte256(0xBF))));
     const std::uint32_t leads = leadBytes & LowBits(whole);
     if constexpr (kStore) {
-      StoreLeadsAVX2(p, leads, out + count);
+      const __m256i longLead = _mm256_cmpeq_epi8(_mm256_max_epu8(in, Set1Byte256(0xF0)), in);
+      if ((static_cast<std::uint32_t>(_mm256_movemask_epi8(longLead)) & leads) == 0) {
+        StoreLeadsBMPAVX2(p, leads, out + count);
+      } else {
+        StoreLeadsAVX2(p, leads, out + count);
+      }
     }
     count += static_cast<std::size_t>(std::popcount(leads));
     const TByte* const flaggedByte = p + limit;
@@ -960,6 +1041,10 @@ TU4ByteString EncodeUTF8(const UCS4Char* codePoints, std::size_t count) {
   const std::size_t total = EncodeAll(codePoints, count, room);
   CheckByteLength(total);
   return TU4ByteString(std::string(room, total));
+}
+
+std::size_t EncodeUTF8Into(const UCS4Char* codePoints, std::size_t count, char* out) {
+  return EncodeAll(codePoints, count, out);
 }
 
 TUTF8Path BestUTF8Path() {

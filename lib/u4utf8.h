@@ -145,6 +145,11 @@ std::size_t CountUTF8(std::string_view text);
 // The UTF-8 form of `codePoints` (encoded as U4EncodeUTF8Char does).
 TU4ByteString EncodeUTF8(const UCS4Char* codePoints, std::size_t count);
 
+// Writes the UTF-8 form of `codePoints` to `out`, which has room for four
+// bytes each (all of which may be used as scratch space), and returns the
+// number of bytes of the result. No size limit.
+std::size_t EncodeUTF8Into(const UCS4Char* codePoints, std::size_t count, char* out);
+
 // Internal: for tests.
 //
 // The implementations of the conversions, slowest first. Each gives the same
