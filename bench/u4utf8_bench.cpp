@@ -294,6 +294,14 @@ void ReadOnlyPass(benchmark::State& state, const std::string& text) {
   SetBytes(state, text.size());
 }
 
+// Counting the code points checks the text as validation does, at block
+// boundaries that follow the sequences.
+void BM_CountUTF8_Mixed(benchmark::State& state) {
+  for (auto _ : state) benchmark::DoNotOptimize(u4::detail::CountUTF8(MixedText()));
+  SetBytes(state, MixedText().size());
+}
+BENCHMARK(BM_CountUTF8_Mixed)->Unit(benchmark::kMicrosecond);
+
 void BM_U4IsValidUTF8_Ascii(benchmark::State& state) { IsValid(state, AsciiText()); }
 void BM_ReadOnlyPass_Ascii(benchmark::State& state) { ReadOnlyPass(state, AsciiText()); }
 void BM_U4IsValidUTF8_Mixed(benchmark::State& state) { IsValid(state, MixedText()); }

@@ -285,13 +285,17 @@ struct TBlockProgress {
   std::size_t count;
 };
 
-// The length of the sequence cut short at the end of the `limit` bytes at
-// `p`, which are valid apart from such a cut: 0 to 3.
-[[gnu::always_inline]] inline int CutSequenceLength(const TByte* p, int limit) {
-  if (limit >= 1 && p[limit - 1] >= 0xC0) return 1;
-  if (limit >= 2 && p[limit - 2] >= 0xE0) return 2;
-  if (limit >= 3 && p[limit - 3] >= 0xF0) return 3;
-  return 0;
+// The length of the sequence cut short at the end of the first `limit`
+// bytes of a block, which are valid apart from such a cut: 0 to 3. The masks
+// mark the block's bytes of C0, E0 and F0 or above. Without branches: where
+// a block ends is as good as random in text of other scripts.
+[[gnu::always_inline]] inline int CutSequenceLength(std::uint64_t from2, std::uint64_t from3, std::uint64_t from4,
+                                                    int limit) {
+  // Shifted up by three, so that bytes before the block read as zero bits.
+  const auto last = static_cast<int>((from2 << 3) >> (limit + 2) & 1);
+  const auto secondLast = static_cast<int>((from3 << 3) >> (limit + 1) & 1);
+  const auto thirdLast = static_cast<int>((from4 << 3) >> limit & 1);
+  return last != 0 ? 1 : secondLast != 0 ? 2 : thirdLast * 3;
 }
 
 // One step of the sequence loop: decodes (or counts) the sequence at `p`, or
@@ -531,50 +535,80 @@ U4_SSE42 inline void StoreLeadsBMPSSE(const TByte* p, std::uint32_t leads, UCS4C
   }
 }
 
-// True when `in` has no byte of F0 or above among the bytes of `leads`.
-U4_SSE42 inline bool NoLongLeadsSSE(__m128i in, std::uint32_t leads) {
-  const __m128i top = Set1Byte(0xF0);
-  const auto longLeads = static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_max_epu8(in, top), in)));
-  return (longLeads & leads) == 0;
+// The bytes of `in` of `least` or above, as a bit mask.
+U4_SSE42 inline std::uint32_t AtLeastSSE(__m128i in, int least) {
+  return static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_max_epu8(in, Set1Byte(least)), in)));
 }
 
-// Decodes (or counts) from `p` while at least 32 bytes and, when storing, 16
-// free slots remain; the caller finishes with the sequence loop.
+// One block from `p`, a byte where the sequence loop would start a sequence
+// or a continuation byte it would drop: decodes (or counts) the whole
+// sequences before the first flagged byte in one go, then runs the sequence
+// loop up to and including that byte. Returns where the next sequence
+// starts. Reads up to 32 bytes from `p`.
+template <bool kStore>
+U4_SSE42 const TByte* DecodeBlockSSE(const TByte* p, const TByte* const end, UCS4Char* out, std::size_t& count) {
+  const __m128i in = Load128(p);
+  const __m128i zero = _mm_setzero_si128();
+  const auto flagged = static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(FlagsSSE(in, zero), zero))) ^ 0xFFFFu;
+  const int limit = flagged != 0 ? std::countr_zero(flagged) : 16;
+  const std::uint32_t leadBytes = LeadMaskSSE(in);
+  const std::uint32_t from4 = AtLeastSSE(in, 0xF0);
+  const auto from2 = leadBytes & static_cast<std::uint32_t>(_mm_movemask_epi8(in));
+  const int whole = limit - CutSequenceLength(from2, AtLeastSSE(in, 0xE0), from4, limit);
+  const std::uint32_t leads = leadBytes & LowBits(whole);
+  if constexpr (kStore) {
+    if ((from4 & leads) == 0) {
+      StoreLeadsBMPSSE(p, leads, out + count);
+    } else {
+      StoreLeadsSSE(p, leads, out + count);
+    }
+  }
+  count += static_cast<std::size_t>(std::popcount(leads));
+  const TByte* const flaggedByte = p + limit;
+  p += whole;
+  if (flagged != 0) {
+    while (p <= flaggedByte) p = SequenceStep<kStore>(p, end, out, count);
+  }
+  return p;
+}
+
+// Decodes (or counts) from `p` while at least 48 bytes and, when storing, 16
+// free slots remain; the caller finishes with the sequence loop. Blocks go
+// at a fixed stride while the check finds nothing wrong in a block and the
+// one after it: then every sequence that starts in the block is whole and
+// valid, and the bytes that start sequences are exactly those that are not
+// continuation bytes. So no block waits for the one before it. Where the
+// check flags something, DecodeBlockSSE takes over for one block.
 template <bool kStore>
 U4_SSE42 TBlockProgress DecodeBlocksSSE(const TByte* p, const TByte* const end, UCS4Char* out, std::size_t room) {
   std::size_t count = 0;
   const __m128i zero = _mm_setzero_si128();
-  while (end - p >= 32 && (!kStore || room - count >= 16)) {
-    const __m128i in = Load128(p);
-    if (_mm_movemask_epi8(in) == 0) {
+  auto roomLeft = [&] { return end - p >= 48 && (!kStore || room - count >= 16); };
+  while (roomLeft()) {
+    __m128i block = Load128(p);
+    __m128i flags = FlagsSSE(block, zero);
+    while (roomLeft()) {
+      const __m128i next = Load128(p + 16);
+      const __m128i nextFlags = FlagsSSE(next, block);
+      const __m128i anyFlags = _mm_or_si128(flags, nextFlags);
+      if (_mm_testz_si128(anyFlags, anyFlags) == 0) {
+        // Skip the continuation bytes of a sequence decoded with the block before.
+        const int skip = std::min(std::countr_zero(LeadMaskSSE(block)), 3);
+        p = DecodeBlockSSE<kStore>(p + skip, end, out, count);
+        break;
+      }
+      const std::uint32_t leads = LeadMaskSSE(block);
       if constexpr (kStore) {
-        UCS4Char* const at = out + count;
-        Store128(at, _mm_cvtepu8_epi32(in));
-        Store128(at + 4, _mm_cvtepu8_epi32(_mm_srli_si128(in, 4)));
-        Store128(at + 8, _mm_cvtepu8_epi32(_mm_srli_si128(in, 8)));
-        Store128(at + 12, _mm_cvtepu8_epi32(_mm_srli_si128(in, 12)));
+        if ((AtLeastSSE(block, 0xF0) & leads) == 0) {
+          StoreLeadsBMPSSE(p, leads, out + count);
+        } else {
+          StoreLeadsSSE(p, leads, out + count);
+        }
       }
+      count += static_cast<std::size_t>(std::popcount(leads));
       p += 16;
-      count += 16;
-      continue;
-    }
-    const auto flagged =
-        static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(FlagsSSE(in, zero), zero))) ^ 0xFFFFu;
-    const int limit = flagged != 0 ? std::countr_zero(flagged) : 16;
-    const int whole = limit - CutSequenceLength(p, limit);
-    const std::uint32_t leads = LeadMaskSSE(in) & LowBits(whole);
-    if constexpr (kStore) {
-      if (NoLongLeadsSSE(in, leads)) {
-        StoreLeadsBMPSSE(p, leads, out + count);
-      } else {
-        StoreLeadsSSE(p, leads, out + count);
-      }
-    }
-    count += static_cast<std::size_t>(std::popcount(leads));
-    const TByte* const flaggedByte = p + limit;
-    p += whole;
-    if (flagged != 0) {
-      while (p <= flaggedByte) p = SequenceStep<kStore>(p, end, out, count);
+      block = next;
+      flags = nextFlags;
     }
   }
   return {p, count};
@@ -752,46 +786,88 @@ U4_AVX2 inline void StoreLeadsBMPAVX2(const TByte* p, std::uint32_t leads, UCS4C
   }
 }
 
-// As DecodeBlocksSSE, in blocks of 32 bytes while at least 64 bytes and,
+// As LeadMaskSSE, for 32 bytes.
+U4_AVX2 inline std::uint32_t LeadMaskAVX2(__m256i in) {
+  return static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_cmpgt_epi8(in, Set1Byte256(0xBF))));
+}
+
+// As AtLeastSSE, for 32 bytes.
+U4_AVX2 inline std::uint32_t AtLeastAVX2(__m256i in, int least) {
+  return static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(_mm256_max_epu8(in, Set1Byte256(least)), in)));
+}
+
+// As DecodeBlockSSE, for 32 bytes.
+template <bool kStore>
+U4_AVX2 const TByte* DecodeBlockAVX2(const TByte* p, const TByte* const end, UCS4Char* out, std::size_t& count) {
+  const __m256i in = Load256(p);
+  const __m256i zero = _mm256_setzero_si256();
+  const auto flagged = ~static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(FlagsAVX2(in, zero), zero)));
+  const int limit = flagged != 0 ? std::countr_zero(flagged) : 32;
+  const std::uint32_t leadBytes = LeadMaskAVX2(in);
+  const std::uint32_t from4 = AtLeastAVX2(in, 0xF0);
+  const auto from2 = leadBytes & static_cast<std::uint32_t>(_mm256_movemask_epi8(in));
+  const int whole = limit - CutSequenceLength(from2, AtLeastAVX2(in, 0xE0), from4, limit);
+  const std::uint32_t leads = leadBytes & LowBits(whole);
+  if constexpr (kStore) {
+    if ((from4 & leads) == 0) {
+      StoreLeadsBMPAVX2(p, leads, out + count);
+    } else {
+      StoreLeadsAVX2(p, leads, out + count);
+    }
+  }
+  count += static_cast<std::size_t>(std::popcount(leads));
+  const TByte* const flaggedByte = p + limit;
+  p += whole;
+  if (flagged != 0) {
+    while (p <= flaggedByte) p = SequenceStep<kStore>(p, end, out, count);
+  }
+  return p;
+}
+
+// As DecodeBlocksSSE, in blocks of 32 bytes while at least 96 bytes and,
 // when storing, 64 free slots remain.
 template <bool kStore>
 U4_AVX2 TBlockProgress DecodeBlocksAVX2(const TByte* p, const TByte* const end, UCS4Char* out, std::size_t room) {
   std::size_t count = 0;
   const __m256i zero = _mm256_setzero_si256();
-  while (end - p >= 64 && (!kStore || room - count >= 64)) {
-    const __m256i in = Load256(p);
-    if (_mm256_movemask_epi8(in) == 0) {
-      if constexpr (kStore) {
-        UCS4Char* const at = out + count;
-        const __m128i low = _mm256_castsi256_si128(in);
-        const __m128i high = _mm256_extracti128_si256(in, 1);
-        Store256(at, _mm256_cvtepu8_epi32(low));
-        Store256(at + 8, _mm256_cvtepu8_epi32(_mm_srli_si128(low, 8)));
-        Store256(at + 16, _mm256_cvtepu8_epi32(high));
-        Store256(at + 24, _mm256_cvtepu8_epi32(_mm_srli_si128(high, 8)));
+  auto roomLeft = [&] { return end - p >= 96 && (!kStore || room - count >= 64); };
+  while (roomLeft()) {
+    __m256i block = Load256(p);
+    __m256i flags = FlagsAVX2(block, zero);
+    while (roomLeft()) {
+      const __m256i next = Load256(p + 32);
+      const __m256i nextFlags = FlagsAVX2(next, block);
+      const __m256i anyFlags = _mm256_or_si256(flags, nextFlags);
+      if (_mm256_testz_si256(anyFlags, anyFlags) == 0) {
+        const int skip = std::min(std::countr_zero(LeadMaskAVX2(block)), 3);
+        p = DecodeBlockAVX2<kStore>(p + skip, end, out, count);
+        break;
+      }
+      if (_mm256_movemask_epi8(block) == 0) {
+        if constexpr (kStore) {
+          UCS4Char* const at = out + count;
+          const __m128i low = _mm256_castsi256_si128(block);
+          const __m128i high = _mm256_extracti128_si256(block, 1);
+          Store256(at, _mm256_cvtepu8_epi32(low));
+          Store256(at + 8, _mm256_cvtepu8_epi32(_mm_srli_si128(low, 8)));
+          Store256(at + 16, _mm256_cvtepu8_epi32(high));
+          Store256(at + 24, _mm256_cvtepu8_epi32(_mm_srli_si128(high, 8)));
+        }
+        count += 32;
+      } else {
+        const std::uint32_t leads = LeadMaskAVX2(block);
+        if constexpr (kStore) {
+          if ((AtLeastAVX2(block, 0xF0) & leads) == 0) {
+            StoreLeadsBMPAVX2(p, leads, out + count);
+          } else {
+            StoreLeadsAVX2(p, leads, out + count);
+          }
+        }
+        count += static_cast<std::size_t>(std::popcount(leads));
       }
       p += 32;
-      count += 32;
-      continue;
-    }
-    const auto flagged = ~static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(FlagsAVX2(in, zero), zero)));
-    const int limit = flagged != 0 ? std::countr_zero(flagged) : 32;
-    const int whole = limit - CutSequenceLength(p, limit);
-    const auto leadBytes = static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_cmpgt_epi8(in, Set1Byte256(0xBF))));
-    const std::uint32_t leads = leadBytes & LowBits(whole);
-    if constexpr (kStore) {
-      const __m256i longLead = _mm256_cmpeq_epi8(_mm256_max_epu8(in, Set1Byte256(0xF0)), in);
-      if ((static_cast<std::uint32_t>(_mm256_movemask_epi8(longLead)) & leads) == 0) {
-        StoreLeadsBMPAVX2(p, leads, out + count);
-      } else {
-        StoreLeadsAVX2(p, leads, out + count);
-      }
-    }
-    count += static_cast<std::size_t>(std::popcount(leads));
-    const TByte* const flaggedByte = p + limit;
-    p += whole;
-    if (flagged != 0) {
-      while (p <= flaggedByte) p = SequenceStep<kStore>(p, end, out, count);
+      block = next;
+      flags = nextFlags;
     }
   }
   return {p, count};
