@@ -396,7 +396,7 @@ constexpr TPackBytes4 MakePackBytes4() {
   constexpr TPackOrder<4> order = MakePackOrder<4>();
   TPackBytes4 table{};
   for (int set = 0; set < 16; ++set) {
-    for (int k = 0; k < 16; ++k) table.bytes[set][k] = static_cast<TByte>(order.lanes[set][k / 4] * 4 + k % 4);
+    for (int k = 0; k < 16; ++k) table.bytes[set][k] = static_cast<TByte>(order.lanes[set][k / 4] * 4 + static_cast<std::uint32_t>(k % 4));
   }
   return table;
 }
@@ -410,7 +410,7 @@ constexpr TPackBytes8x16 MakePackBytes8x16() {
   constexpr TPackOrder<8> order = MakePackOrder<8>();
   TPackBytes8x16 table{};
   for (int set = 0; set < 256; ++set) {
-    for (int k = 0; k < 16; ++k) table.bytes[set][k] = static_cast<TByte>(order.lanes[set][k / 2] * 2 + k % 2);
+    for (int k = 0; k < 16; ++k) table.bytes[set][k] = static_cast<TByte>(order.lanes[set][k / 2] * 2 + static_cast<std::uint32_t>(k % 2));
   }
   return table;
 }
