@@ -19,5 +19,7 @@ write_basic_package_version_file(${PROJECT_BINARY_DIR}/u4ConfigVersion.cmake
 install(FILES ${PROJECT_BINARY_DIR}/u4Config.cmake ${PROJECT_BINARY_DIR}/u4ConfigVersion.cmake
   DESTINATION ${U4_CMAKE_DIR})
 
+# The .pc file finds the prefix from its own folder, so the install can move.
+file(RELATIVE_PATH U4_PC_TO_PREFIX /prefix/${CMAKE_INSTALL_LIBDIR}/pkgconfig /prefix)
 configure_file(${CMAKE_CURRENT_LIST_DIR}/u4.pc.in ${PROJECT_BINARY_DIR}/u4.pc @ONLY)
 install(FILES ${PROJECT_BINARY_DIR}/u4.pc DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig)

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <iterator>
 #include <memory>
+#include <utility>
 
 namespace u4 {
 
@@ -124,6 +125,344 @@ std::size_t UpperRun(const detail::TCodePoints& source, TWorkArray& work) {
   return count;
 }
 
+// ---------------------------------------------------------------------------
+// Comparator helpers
+
+// A string's code points as the comparators read them, without allocating:
+// straight from the storage block when the string exposes one whose count
+// word agrees with Length, one GetChar call at a time otherwise.
+class TCharReader {
+ public:
+  explicit TCharReader(const IU4String* s) {
+    if (s == nullptr) return;
+    FSize = detail::CheckedU32(s->Length());
+    if (FSize == 0) return;
+    if (pu4char block = s->Data(); block != nullptr && block[0] == FSize) {
+      FBlock = block + 1;
+    } else {
+      FSource = s;
+    }
+  }
+  TCharReader(const TCharReader&) = delete;
+  TCharReader& operator=(const TCharReader&) = delete;
+
+  // True when every code point can be read from the block (or there is none).
+  bool Direct() const noexcept { return FSource == nullptr; }
+  const UCS4Char* Block() const noexcept { return FBlock; }
+  std::uint32_t size() const noexcept { return FSize; }
+  UCS4Char operator[](std::uint32_t i) const { return FSource == nullptr ? FBlock[i] : FSource->GetChar(i); }
+
+ private:
+  const UCS4Char* FBlock = nullptr;
+  const IU4String* FSource = nullptr;
+  std::uint32_t FSize = 0;
+};
+
+// The run of a reader whose code points all sit in its block.
+class TBlockRun {
+ public:
+  explicit TBlockRun(const TCharReader& reader) noexcept : FBlock(reader.Block()), FSize(reader.size()) {}
+  std::uint32_t size() const noexcept { return FSize; }
+  UCS4Char operator[](std::uint32_t i) const noexcept { return FBlock[i]; }
+
+ private:
+  const UCS4Char* FBlock;
+  std::uint32_t FSize;
+};
+
+// Runs `compare` over the code points of `A` and `B`: on the bare blocks when
+// both strings expose them (the usual case), through the readers otherwise.
+template <typename TCompare>
+[[gnu::always_inline]] inline std::int32_t CompareStrings(const IU4String* A, const IU4String* B, TCompare compare) {
+  const TCharReader a(A);
+  const TCharReader b(B);
+  if (a.Direct() && b.Direct()) return compare(TBlockRun(a), TBlockRun(b));
+  return compare(a, b);
+}
+
+template <typename T>
+constexpr std::int32_t Sign(T a, T b) noexcept {
+  return a < b ? -1 : (a > b ? 1 : 0);
+}
+
+constexpr bool IsAsciiDigit(UCS4Char C) noexcept { return C >= 0x0030 && C <= 0x0039; }
+
+constexpr bool IsAsciiPunctuation(UCS4Char C) noexcept {
+  return (C >= 0x0021 && C <= 0x002F) || (C >= 0x003A && C <= 0x0040) || (C >= 0x005B && C <= 0x0060) ||
+         (C >= 0x007B && C <= 0x007E);
+}
+
+inline std::uint32_t SortKey(UCS4Char C) {
+  if (C == 0x0020) return 0x1000;
+  if (C == 0x0009) return 0x1001;
+  if (IsAsciiPunctuation(C)) return C + 0x2000;
+  if (IsAsciiDigit(C)) return C + 0x3000;
+  const UCS4Char lower = U4CharToLower(C);
+  if (lower >= 0xFFFF0000) throw ERangeError();
+  return lower + 0x10000;
+}
+
+template <typename TA, typename TB>
+[[gnu::always_inline]] inline std::int32_t CompareOrdinalRuns(const TA& a, const TB& b) {
+  const std::uint32_t common = std::min(a.size(), b.size());
+  for (std::uint32_t i = 0; i < common; ++i) {
+    const UCS4Char x = a[i];
+    const UCS4Char y = b[i];
+    if (x != y) return x < y ? -1 : 1;
+  }
+  return Sign(a.size(), b.size());
+}
+
+template <typename TA, typename TB>
+[[gnu::always_inline]] inline std::int32_t CompareIgnoreCaseRuns(const TA& a, const TB& b) {
+  const std::uint32_t common = std::min(a.size(), b.size());
+  for (std::uint32_t i = 0; i < common; ++i) {
+    const UCS4Char x = a[i];
+    const UCS4Char y = b[i];
+    if (x == y) continue;
+    const UCS4Char lowerX = U4CharToLower(x);
+    const UCS4Char lowerY = U4CharToLower(y);
+    if (lowerX != lowerY) return lowerX < lowerY ? -1 : 1;
+  }
+  return Sign(a.size(), b.size());
+}
+
+// A run of ASCII digits: its length and the leading zeros within it.
+struct TDigitRun {
+  std::uint32_t length;
+  std::uint32_t zeros;
+};
+
+template <typename T>
+TDigitRun MeasureDigitRun(const T& s, std::uint32_t start) {
+  std::uint32_t end = start;
+  while (end < s.size() && IsAsciiDigit(s[end])) ++end;
+  std::uint32_t p = start;
+  while (p < end && s[p] == 0x0030) ++p;
+  return {end - start, p - start};
+}
+
+// Compares the digit runs at `i` in `a` and `j` in `b` by their exact value,
+// then by length, in one pass: past the leading zeros, the run with more
+// digits is the greater, and between runs of as many digits the first digit
+// that differs decides. When the runs are alike, moves both positions past
+// them and returns 0.
+template <typename TA, typename TB>
+[[gnu::always_inline]] inline std::int32_t CompareDigitRuns(const TA& a, std::uint32_t& i, const TB& b,
+                                                            std::uint32_t& j) {
+  std::uint32_t p = i;
+  std::uint32_t q = j;
+  while (p < a.size() && a[p] == 0x0030) ++p;
+  while (q < b.size() && b[q] == 0x0030) ++q;
+  std::int32_t firstDifference = 0;
+  for (;; ++p, ++q) {
+    // Past the end reads as 0, which is not a digit.
+    const UCS4Char x = p < a.size() ? a[p] : 0;
+    const UCS4Char y = q < b.size() ? b[q] : 0;
+    const bool moreA = IsAsciiDigit(x);
+    const bool moreB = IsAsciiDigit(y);
+    if (moreA != moreB) return moreA ? 1 : -1;
+    if (!moreA) break;
+    if (firstDifference == 0 && x != y) firstDifference = x < y ? -1 : 1;
+  }
+  if (firstDifference != 0) return firstDifference;
+  if (p - i != q - j) return p - i < q - j ? -1 : 1;
+  i = p;
+  j = q;
+  return 0;
+}
+
+template <bool IgnoreCase, typename TA, typename TB>
+[[gnu::always_inline]] inline std::int32_t CompareNaturalRuns(const TA& a, const TB& b) {
+  std::uint32_t i = 0;
+  std::uint32_t j = 0;
+  while (i < a.size() && j < b.size()) {
+    const UCS4Char x = a[i];
+    const UCS4Char y = b[j];
+    if (IsAsciiDigit(x) && IsAsciiDigit(y)) {
+      if (const std::int32_t order = CompareDigitRuns(a, i, b, j); order != 0) return order;
+      continue;
+    }
+    if (x != y) {
+      const UCS4Char lowerX = U4CharToLower(x);
+      const UCS4Char lowerY = U4CharToLower(y);
+      if (lowerX != lowerY) return lowerX < lowerY ? -1 : 1;
+      // Two case forms of one letter: unless case is ignored, the first such
+      // difference decides, by code point.
+      if constexpr (!IgnoreCase) return x < y ? -1 : 1;
+    }
+    ++i;
+    ++j;
+  }
+  if (i < a.size()) return 1;
+  if (j < b.size()) return -1;
+  return 0;
+}
+
+template <typename TA, typename TB>
+[[gnu::always_inline]] inline std::int32_t CompareDictionaryRuns(const TA& a, const TB& b) {
+  const std::uint32_t common = std::min(a.size(), b.size());
+  for (std::uint32_t i = 0; i < common; ++i) {
+    const UCS4Char x = a[i];
+    const UCS4Char y = b[i];
+    // Keyed even when equal, so that a value without a key raises wherever
+    // it stands before the first difference.
+    const std::uint32_t keyX = SortKey(x);
+    const std::uint32_t keyY = SortKey(y);
+    if (keyX != keyY) return keyX < keyY ? -1 : 1;
+    if (x == y) continue;
+    // Same key: the code point that is its own lower-case form orders after
+    // the other (upper case first). Pairs where both or neither are, such as
+    // U+004B and the Kelvin sign U+212A, order by code point, so that the
+    // order stays antisymmetric.
+    const bool xIsLower = U4CharToLower(x) == x;
+    const bool yIsLower = U4CharToLower(y) == y;
+    if (xIsLower != yIsLower) return xIsLower ? 1 : -1;
+    return x < y ? -1 : 1;
+  }
+  return Sign(a.size(), b.size());
+}
+
+// The comparators' cores as types, so that the sorts can inline them.
+struct TOrdinalRuns {
+  template <typename TA, typename TB>
+  std::int32_t operator()(const TA& a, const TB& b) const { return CompareOrdinalRuns(a, b); }
+};
+struct TIgnoreCaseRuns {
+  template <typename TA, typename TB>
+  std::int32_t operator()(const TA& a, const TB& b) const { return CompareIgnoreCaseRuns(a, b); }
+};
+template <bool IgnoreCase>
+struct TNaturalRuns {
+  template <typename TA, typename TB>
+  std::int32_t operator()(const TA& a, const TB& b) const { return CompareNaturalRuns<IgnoreCase>(a, b); }
+};
+struct TDictionaryRuns {
+  template <typename TA, typename TB>
+  std::int32_t operator()(const TA& a, const TB& b) const { return CompareDictionaryRuns(a, b); }
+};
+
+// ---------------------------------------------------------------------------
+// Array helpers
+
+[[noreturn, gnu::cold, gnu::noinline]] void ThrowRangeError() { throw ERangeError(); }
+
+// Checked element access: a position outside the array raises ERangeError.
+template <typename TArray>
+inline auto& At(TArray& Arr, std::int64_t position) {
+  if (position < 0 || static_cast<std::uint64_t>(position) >= Arr.size()) [[unlikely]] ThrowRangeError();
+  return Arr[static_cast<std::size_t>(position)];
+}
+
+// How many elements ahead of a partition scan to prefetch.
+constexpr std::int64_t kPrefetchDistance = 8;
+
+// A comparison waits first on a string's object and then on its storage
+// block, which the allocator usually puts right after it: start loading both
+// for the element a scan will reach a few steps on. Only a hint; positions
+// outside the array and null elements are skipped. Always inlined: as a
+// call, g++ takes it for one without effect and drops it.
+[[gnu::always_inline]] inline void PrefetchElement(const TU4StringArray& Arr, std::int64_t position) {
+  if (const auto p = static_cast<std::uint64_t>(position); p < Arr.size() && Arr[p] != nullptr) {
+    const auto object = reinterpret_cast<std::uintptr_t>(Arr[p]);
+    __builtin_prefetch(reinterpret_cast<const void*>(object));
+    __builtin_prefetch(reinterpret_cast<const void*>(object + 64));
+  }
+}
+
+// The last position of `Arr` (-1 when empty); positions are signed 32-bit.
+std::int32_t LastPosition(const TU4StringArray& Arr) {
+  return detail::CheckedI32(static_cast<std::int64_t>(Arr.size()) - 1);
+}
+
+// How a partition compares its elements with the pivot. For a comparator
+// given as a function, each comparison is a call Cmp(element, pivot).
+struct TCallOrder {
+  TU4CompareFunc Cmp;
+  auto Against(const IU4String* pivot) const {
+    return [cmp = Cmp, pivot](const IU4String* element) { return cmp(element, pivot); };
+  }
+};
+
+// For the library's own comparators (TRuns compares two runs of code
+// points), the pivot's code points are located once per partition instead of
+// at every comparison; the results are those of the comparator.
+template <typename TRuns>
+struct TRunsOrder {
+  class TAgainstPivot {
+   public:
+    explicit TAgainstPivot(const IU4String* pivot) : FPivot(pivot) {}
+    std::int32_t operator()(const IU4String* element) const {
+      const TCharReader e(element);
+      if (e.Direct() && FPivot.Direct()) return TRuns{}(TBlockRun(e), TBlockRun(FPivot));
+      return TRuns{}(e, FPivot);
+    }
+
+   private:
+    TCharReader FPivot;
+  };
+  TAgainstPivot Against(const IU4String* pivot) const { return TAgainstPivot(pivot); }
+};
+
+// Positions run in 64 bits inside the sorts, so that a scan one past either
+// end of the largest array is still a number the checked access rejects.
+template <typename TOrder>
+void QuickSortRange(TU4StringArray& Arr, std::int64_t L, std::int64_t R, const TOrder& Order) {
+  while (L < R) {
+    std::int64_t i = L;
+    std::int64_t j = R;
+    IU4String* const pivot = At(Arr, (L + R) / 2);
+    const auto againstPivot = Order.Against(pivot);
+    do {
+      while (PrefetchElement(Arr, i + kPrefetchDistance), againstPivot(At(Arr, i)) < 0) ++i;
+      while (PrefetchElement(Arr, j - kPrefetchDistance), againstPivot(At(Arr, j)) > 0) --j;
+      if (i <= j) {
+        if (i < j) std::swap(At(Arr, i), At(Arr, j));
+        ++i;
+        --j;
+      }
+    } while (i <= j);
+    // Recurse into the smaller part, loop on the larger: logarithmic depth.
+    if (j - L < R - i) {
+      if (L < j) QuickSortRange(Arr, L, j, Order);
+      L = i;
+    } else {
+      if (i < R) QuickSortRange(Arr, i, R, Order);
+      R = j;
+    }
+  }
+}
+
+template <typename TOrder>
+void SortWith(TU4StringArray& Arr, const TOrder& Order) {
+  const std::int32_t last = LastPosition(Arr);
+  if (last < 1) return;
+  QuickSortRange(Arr, 0, last, Order);
+}
+
+void MergeSortRange(TU4StringArray& Arr, TU4StringArray& Tmp, std::int64_t L, std::int64_t R, TU4CompareFunc Cmp) {
+  if (L >= R) return;
+  const std::int64_t M = (L + R) / 2;
+  MergeSortRange(Arr, Tmp, L, M, Cmp);
+  MergeSortRange(Arr, Tmp, M + 1, R, Cmp);
+  std::int64_t i = L;
+  std::int64_t j = M + 1;
+  std::int64_t k = L;
+  // Ties take the left run: that keeps the sort stable.
+  while (i <= M && j <= R) {
+    if (Cmp(At(Arr, i), At(Arr, j)) <= 0) {
+      At(Tmp, k) = At(Arr, i++);
+    } else {
+      At(Tmp, k) = At(Arr, j++);
+    }
+    ++k;
+  }
+  while (i <= M) At(Tmp, k++) = At(Arr, i++);
+  while (j <= R) At(Tmp, k++) = At(Arr, j++);
+  // The array changes only here, after the last comparison of this merge.
+  for (std::int64_t p = L; p <= R; ++p) At(Arr, p) = At(Tmp, p);
+}
+
 }  // namespace
 
 UCS4Char U4CharToLower(UCS4Char C, TU4LocaleCase Locale) {
@@ -196,6 +535,114 @@ bool U4IsDigit(UCS4Char C) { return C >= 0x0030 && C <= 0x0039; }
 
 bool U4IsLetterOrDigit(UCS4Char C) { return U4IsLetter(C) || U4IsDigit(C); }
 
+// ---------------------------------------------------------------------------
+// Comparators
+
+std::int32_t U4CompareOrdinal(const IU4String* A, const IU4String* B) {
+  return CompareStrings(A, B, TOrdinalRuns{});
+}
+
+std::int32_t U4CompareIgnoreCase(const IU4String* A, const IU4String* B) {
+  return CompareStrings(A, B, TIgnoreCaseRuns{});
+}
+
+std::int32_t U4CompareNatural(const IU4String* A, const IU4String* B) {
+  return CompareStrings(A, B, TNaturalRuns<false>{});
+}
+
+std::int32_t U4CompareNaturalIgnoreCase(const IU4String* A, const IU4String* B) {
+  return CompareStrings(A, B, TNaturalRuns<true>{});
+}
+
+std::int32_t U4CompareDictionary(const IU4String* A, const IU4String* B) {
+  return CompareStrings(A, B, TDictionaryRuns{});
+}
+
+// ---------------------------------------------------------------------------
+// Sorting and searching string arrays
+
+void U4Sort(TU4StringArray& Arr, TU4CompareFunc Cmp) { SortWith(Arr, TCallOrder{Cmp}); }
+
+void U4SortOrdinal(TU4StringArray& Arr) {
+  SortWith(Arr, TRunsOrder<TOrdinalRuns>{});
+}
+
+void U4SortIgnoreCase(TU4StringArray& Arr) {
+  SortWith(Arr, TRunsOrder<TIgnoreCaseRuns>{});
+}
+
+void U4SortNatural(TU4StringArray& Arr) {
+  SortWith(Arr, TRunsOrder<TNaturalRuns<false>>{});
+}
+
+void U4SortNaturalIgnoreCase(TU4StringArray& Arr) {
+  SortWith(Arr, TRunsOrder<TNaturalRuns<true>>{});
+}
+
+void U4SortDictionary(TU4StringArray& Arr) {
+  SortWith(Arr, TRunsOrder<TDictionaryRuns>{});
+}
+
+void U4StableSort(TU4StringArray& Arr, TU4CompareFunc Cmp) {
+  const std::int32_t last = LastPosition(Arr);
+  if (last < 1) return;
+  TU4StringArray scratch(Arr.size());
+  MergeSortRange(Arr, scratch, 0, last, Cmp);
+}
+
+std::int32_t U4BinarySearch(const TU4StringArray& Arr, const IU4String* Value, TU4CompareFunc Cmp) {
+  std::int64_t lo = 0;
+  std::int64_t hi = LastPosition(Arr);
+  while (lo <= hi) {
+    const std::int64_t mid = (lo + hi) / 2;
+    const std::int32_t order = Cmp(At(Arr, mid), Value);
+    if (order == 0) return static_cast<std::int32_t>(mid);
+    if (order < 0) {
+      lo = mid + 1;
+    } else {
+      hi = mid - 1;
+    }
+  }
+  return -1;
+}
+
+std::int32_t U4LowerBound(const TU4StringArray& Arr, const IU4String* Value, TU4CompareFunc Cmp) {
+  std::int64_t lo = 0;
+  std::int64_t hi = detail::CheckedI32(Arr.size());
+  while (lo < hi) {
+    const std::int64_t mid = (lo + hi) / 2;
+    if (Cmp(At(Arr, mid), Value) < 0) {
+      lo = mid + 1;
+    } else {
+      hi = mid;
+    }
+  }
+  return static_cast<std::int32_t>(lo);
+}
+
+bool U4IsSorted(const TU4StringArray& Arr, TU4CompareFunc Cmp) {
+  const std::int32_t last = LastPosition(Arr);
+  for (std::int64_t i = 1; i <= last; ++i) {
+    if (Cmp(At(Arr, i - 1), At(Arr, i)) > 0) return false;
+  }
+  return true;
+}
+
+bool U4ArraysEqual(const TU4StringArray& A, const TU4StringArray& B) {
+  const std::int32_t last = LastPosition(A);
+  if (LastPosition(B) != last) return false;
+  for (std::int64_t i = 0; i <= last; ++i) {
+    const IU4String* x = At(A, i);
+    const IU4String* y = At(B, i);
+    if ((x == nullptr) != (y == nullptr)) return false;
+    if (x != nullptr && !x->Equals(y)) return false;
+  }
+  return true;
+}
+
+// ---------------------------------------------------------------------------
+// Internal
+
 std::int32_t U4FindSimpleCase(UCS4Char C) {
   std::int32_t lo = 0;
   std::int32_t hi = kSimpleRows - 1;
@@ -232,6 +679,29 @@ std::int32_t U4FindSpecialUpper(UCS4Char C, std::span<UCS4Char> out) {
     }
   }
   return 0;
+}
+
+bool U4ReadDigitRun(const IU4String* S, std::uint32_t start, std::uint64_t& value, std::uint32_t& length) {
+  value = 0;
+  length = 0;
+  if (S == nullptr) return false;
+  const TCharReader s(S);
+  const TDigitRun run = MeasureDigitRun(s, start);
+  if (run.length == 0) return false;
+  length = run.length;
+  // Wraps modulo 2^64 by design: the value of a long run is not exact.
+  for (std::uint32_t p = start + run.zeros; p < start + run.length; ++p) value = value * 10 + (s[p] - 0x0030);
+  return true;
+}
+
+std::uint32_t U4CharSortKey(UCS4Char C) { return SortKey(C); }
+
+void U4QuickSortRange(TU4StringArray& Arr, std::int32_t L, std::int32_t R, TU4CompareFunc Cmp) {
+  QuickSortRange(Arr, L, R, TCallOrder{Cmp});
+}
+
+void U4MergeSortRange(TU4StringArray& Arr, TU4StringArray& Tmp, std::int32_t L, std::int32_t R, TU4CompareFunc Cmp) {
+  MergeSortRange(Arr, Tmp, L, R, Cmp);
 }
 
 }  // namespace u4

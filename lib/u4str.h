@@ -105,6 +105,59 @@ TU4StringArray U4SplitByString(const IU4String* S, const IU4String* Sep);
 IU4String* U4Join(const TU4StringArray& Parts, UCS4Char Sep);
 
 // ---------------------------------------------------------------------------
+// Comparison and similarity
+
+// U4Compare()
+//
+// Three-way ordinal comparison: -1, 0 or 1. The first differing code point
+// decides by unsigned value; when one string is a prefix of the other the
+// shorter is less. A null handle counts as the empty string, so null and
+// empty compare equal and both are less than any non-empty string.
+//
+// Example:
+//   U4Compare(nullptr, U4Empty())               // 0
+//   U4Compare(U4FromUTF8("B"), U4FromUTF8("a"))  // -1 (U+0042 < U+0061)
+//   U4Compare(U4FromUTF8("ab"), U4FromUTF8("a")) // 1
+std::int32_t U4Compare(const IU4String* A, const IU4String* B);
+
+// U4CompareText()
+//
+// U4Compare of the two strings after U4LowerCase (the simple one-to-one
+// mapping, no locale): -1, 0 or 1. Makes no string; the lower-cased code
+// points are compared as they are read.
+//
+// Example:
+//   U4CompareText(U4FromUTF8("ABC"), U4FromUTF8("abc"))  // 0
+//   U4CompareText(U4FromUTF8("B"), U4FromUTF8("a"))      // 1
+std::int32_t U4CompareText(const IU4String* A, const IU4String* B);
+
+// U4Levenshtein()
+//
+// The edit distance of `A` and `B`: the least number of single code-point
+// insertions, deletions and substitutions that turn one into the other
+// (no transpositions). A null handle counts as the empty string. Symmetric.
+// No distance matrix is stored: once a common prefix and suffix are set
+// aside, working memory grows with the shorter string alone (at most about
+// 100 bytes per code point of it and 40 KB, under 1 MB for 100 000 Latin or
+// Cyrillic code points), plus a copy of an argument that does not expose its
+// storage block. Time is about L1 * L2 / 64 word steps.
+//
+// Example:
+//   U4Levenshtein(U4FromUTF8("saturday"), U4FromUTF8("sunday"))  // 3
+//   U4Levenshtein(nullptr, U4FromUTF8("abc"))                     // 3
+std::int32_t U4Levenshtein(const IU4String* A, const IU4String* B);
+
+// U4Similarity()
+//
+// 1 - U4Levenshtein(A, B) / max(L1, L2), from 0.0 to 1.0; 1.0 when both are
+// null or empty.
+//
+// Example:
+//   U4Similarity(U4FromUTF8("saturday"), U4FromUTF8("sunday"))  // 0.625
+//   U4Similarity(U4FromUTF8("abc"), nullptr)                     // 0.0
+double U4Similarity(const IU4String* A, const IU4String* B);
+
+// ---------------------------------------------------------------------------
 // Classification and case
 
 // U4IsPunctuation()
@@ -196,7 +249,8 @@ IU4String* U4UpperCase(const IU4String* S);
 
 // ---------------------------------------------------------------------------
 // Internal: the code-point scans behind every search of the library
-// (TU4String's operations use them too). Declared here for tests.
+// (TU4String's operations use them too), and the edit-distance engine.
+// Declared here for tests and benchmarks.
 
 namespace detail {
 
@@ -227,6 +281,20 @@ std::size_t FindLastCodePoints(std::span<const UCS4Char> text, std::span<const U
 // First index where `a` and `b` differ, comparing the first
 // min(a.size(), b.size()) code points; that minimum when they do not.
 std::size_t FirstDifference(std::span<const UCS4Char> a, std::span<const UCS4Char> b, TScanLevel level = slBest);
+
+// How EditDistance walks the matrix. `dmBest` picks by the sizes and the
+// pattern's alphabet; the others force one method (for tests and benchmarks).
+enum TDistanceMethod : std::uint8_t {
+  dmBest,
+  dmRows,          // two rows of cells, one cell per step
+  dmDenseMasks,    // bit-parallel, a mask word per distinct code point and block
+  dmSparseMasks,   // bit-parallel, mask words only where a code point occurs
+};
+
+// The edit distance of `a` and `b` (unit costs, no transpositions). Memory
+// grows with the shorter run only.
+std::size_t EditDistance(std::span<const UCS4Char> a, std::span<const UCS4Char> b,
+                         TDistanceMethod method = dmBest);
 
 }  // namespace detail
 }  // namespace u4

@@ -333,6 +333,218 @@ TEST(U4Join, GivesBackWhatU4SplitByCharCut) {
 }
 
 // ---------------------------------------------------------------------------
+// Comparison and similarity
+
+TEST(U4Compare, OrdersByUnsignedCodePointWithNullAsEmpty) {
+  u4::TU4StringPool pool;
+  const struct { Text a, b; std::int32_t want; } kCases[] = {
+      {std::nullopt, std::nullopt, 0},
+      {std::nullopt, U"", 0},
+      {U"", std::nullopt, 0},
+      {U"", U"", 0},
+      {std::nullopt, U"a", -1},
+      {U"a", std::nullopt, 1},
+      {U"a", U"b", -1},
+      {U"ab", U"a", 1},
+      {U"B", U"a", -1},
+      {U"abc", U"abc", 0},
+      {U"\U00010000", U"\uFFFF", 1},
+      {U"\x80000000", U"\x7FFFFFFF", 1},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(Show(c.a, c.b));
+    EXPECT_EQ(u4::U4Compare(Make(c.a), Make(c.b)), c.want);
+  }
+}
+
+TEST(U4CompareText, ComparesTheLowerCaseForms) {
+  u4::TU4StringPool pool;
+  const struct { Text a, b; std::int32_t want; } kCases[] = {
+      {U"ABC", U"abc", 0},
+      {U"B", U"a", 1},
+      {std::nullopt, U"", 0},
+      {U"", std::nullopt, 0},
+      {std::nullopt, U"A", -1},
+      {U"abcD", U"ABCe", -1},
+      {U"a", U"AB", -1},
+      {U"\u212A", U"k", 0},            // Kelvin sign
+      {U"\u00DF", U"SS", 1},           // no expansion: U+00DF against "ss"
+      {U"[", U"a", -1},                // U+005B sits between the cases: lower-case "A" is above it
+      {U"\U00010400", U"\U00010428", -1},  // above U+FFFF nothing maps
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(Show(c.a, c.b));
+    EXPECT_EQ(u4::U4CompareText(Make(c.a), Make(c.b)), c.want);
+    EXPECT_EQ(u4::U4CompareText(Make(c.b), Make(c.a)), -c.want);
+    if (c.a && c.b) {
+      const TForeign a(*c.a);
+      EXPECT_EQ(u4::U4CompareText(&a, Make(c.b)), c.want);
+    }
+  }
+}
+
+TEST(U4CompareText, EqualsU4CompareOfU4LowerCaseAndKeepsNoString) {
+  std::mt19937 rng(777);
+  for (int trial = 0; trial < 3000; ++trial) {
+    SCOPED_TRACE(trial);
+    u4::TU4StringPool pool;
+    // A shared start, so that differences fall at every position.
+    const std::u32string start = RandomText(rng, 40, U"aAbB[\u00C0\u00E0");
+    u4::IU4String* a = S(start + RandomText(rng, 5, U"aAbB[\u00C0\u00E0"));
+    u4::IU4String* b = S(start + RandomText(rng, 5, U"aAbB[\u00C0\u00E0"));
+    const std::int32_t want = u4::U4Compare(u4::U4LowerCase(a), u4::U4LowerCase(b));
+    const std::size_t before = pool.Size();
+    EXPECT_EQ(u4::U4CompareText(a, b), want);
+    EXPECT_EQ(pool.Size(), before);
+  }
+}
+
+// The distance as the documents define it: the whole matrix.
+std::size_t FullMatrixDistance(const std::u32string& a, const std::u32string& b) {
+  std::vector<std::vector<std::size_t>> d(a.size() + 1, std::vector<std::size_t>(b.size() + 1));
+  for (std::size_t i = 0; i <= a.size(); ++i) d[i][0] = i;
+  for (std::size_t j = 0; j <= b.size(); ++j) d[0][j] = j;
+  for (std::size_t i = 1; i <= a.size(); ++i) {
+    for (std::size_t j = 1; j <= b.size(); ++j) {
+      const std::size_t cost = a[i - 1] == b[j - 1] ? 0 : 1;
+      d[i][j] = std::min({d[i - 1][j] + 1, d[i][j - 1] + 1, d[i - 1][j - 1] + cost});
+    }
+  }
+  return d[a.size()][b.size()];
+}
+
+TEST(U4Levenshtein, CountsInsertionsDeletionsAndSubstitutions) {
+  u4::TU4StringPool pool;
+  const struct { Text a, b; std::int32_t want; } kCases[] = {
+      {U"saturday", U"sunday", 3},
+      {U"flaw", U"lawn", 2},
+      {U"ab", U"ba", 2},  // no transpositions
+      {std::nullopt, U"abc", 3},
+      {U"abc", std::nullopt, 3},
+      {std::nullopt, std::nullopt, 0},
+      {U"", U"", 0},
+      {U"", std::nullopt, 0},
+      {U"abc", U"abc", 0},
+      {U"\u0436\U0001F600", U"\U0001F600", 1},
+      {U"abc", U"\u0430bc\u0431", 2},  // an ASCII pattern against other code points
+      {U"\xFFFFFFFF\x7F\x80", U"\x7F\x80\xFFFFFFFF", 2},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(Show(c.a, c.b));
+    EXPECT_EQ(u4::U4Levenshtein(Make(c.a), Make(c.b)), c.want);
+    EXPECT_EQ(u4::U4Levenshtein(Make(c.b), Make(c.a)), c.want);
+    if (c.a && c.b) {
+      const TForeign a(*c.a);
+      const TForeign b(*c.b);
+      EXPECT_EQ(u4::U4Levenshtein(&a, &b), c.want);
+    }
+  }
+}
+
+constexpr u4::detail::TDistanceMethod kMethods[] = {u4::detail::dmBest, u4::detail::dmRows,
+                                                     u4::detail::dmDenseMasks, u4::detail::dmSparseMasks};
+
+std::u32string RandomOfLength(std::mt19937& rng, std::size_t length, std::u32string_view alphabet) {
+  std::uniform_int_distribution<std::size_t> pick(0, alphabet.size() - 1);
+  std::u32string out(length, U'\0');
+  for (char32_t& c : out) c = alphabet[pick(rng)];
+  return out;
+}
+
+// `text` with a few random edits, so that the two share long runs.
+std::u32string Edited(std::mt19937& rng, std::u32string text, std::u32string_view alphabet) {
+  const int edits = std::uniform_int_distribution<int>(0, 6)(rng);
+  std::uniform_int_distribution<std::size_t> pick(0, alphabet.size() - 1);
+  for (int k = 0; k < edits; ++k) {
+    const std::size_t at = std::uniform_int_distribution<std::size_t>(0, text.size())(rng);
+    switch (std::uniform_int_distribution<int>(0, 2)(rng)) {
+      case 0:
+        text.insert(text.begin() + static_cast<std::ptrdiff_t>(at), alphabet[pick(rng)]);
+        break;
+      case 1:
+        if (at < text.size()) text.erase(at, 1);
+        break;
+      default:
+        if (at < text.size()) text[at] = alphabet[pick(rng)];
+        break;
+    }
+  }
+  return text;
+}
+
+TEST(U4Levenshtein, AgreesWithTheFullMatrixAcrossWordBoundaries) {
+  // Small alphabets give many matches; code points at the edges of the
+  // direct lookups (127/128, 255/256) and far above them.
+  const std::u32string_view kAlphabets[] = {
+      U"ab", U"abcdefghijklmnopqrstuvwxyz", U"\u0430\u0431\u0432",
+      U"\x7F\x80\xFF\u0100\U0001F600\xFFFFFFFF\x0",
+      U"\u4E00\u4E01\u4E02\u4E03\u4E04\u4E05\u4E06\u4E07\u4E08\u4E09a",
+  };
+  const std::size_t kLengths[] = {0, 1, 2, 7, 63, 64, 65, 100, 127, 128, 129, 191, 192, 193, 257};
+  std::mt19937 rng(20240531);
+  std::uniform_int_distribution<std::size_t> pickLength(0, std::size(kLengths) - 1);
+  for (int trial = 0; trial < 1500; ++trial) {
+    const std::u32string_view alphabet = kAlphabets[static_cast<std::size_t>(trial) % std::size(kAlphabets)];
+    const std::u32string a = RandomOfLength(rng, kLengths[pickLength(rng)], alphabet);
+    const std::u32string b =
+        trial % 3 == 0 ? Edited(rng, a, alphabet) : RandomOfLength(rng, kLengths[pickLength(rng)], alphabet);
+    SCOPED_TRACE(testing::Message() << "trial " << trial << ", lengths " << a.size() << " x " << b.size());
+    const std::size_t want = FullMatrixDistance(a, b);
+    const std::vector<u4::UCS4Char> runA(a.begin(), a.end());  // exact size: the sanitizer sees over-reads
+    const std::vector<u4::UCS4Char> runB(b.begin(), b.end());
+    for (const auto method : kMethods) {
+      ASSERT_EQ(u4::detail::EditDistance(runA, runB, method), want) << "method " << static_cast<int>(method);
+      ASSERT_EQ(u4::detail::EditDistance(runB, runA, method), want) << "method " << static_cast<int>(method);
+    }
+    u4::TU4StringPool pool;
+    ASSERT_EQ(u4::U4Levenshtein(S(a), S(b)), static_cast<std::int32_t>(want));
+  }
+}
+
+TEST(U4Levenshtein, LongRunsAgreeWithTheFullMatrix) {
+  // Large alphabets beside the length choose the sparse masks; all code
+  // points distinct is their worst case.
+  std::mt19937 rng(99);
+  std::u32string distinct;
+  for (char32_t c = 0x4E00; c < 0x4E00 + 1500; ++c) distinct.push_back(c);
+  const std::u32string a = distinct.substr(0, 1400);
+  std::u32string b = distinct;
+  std::shuffle(b.begin() + 700, b.end(), rng);
+  const std::u32string latinA = RandomOfLength(rng, 1300, U"abcdefghijklmnopqrstuvwxyz");
+  const std::u32string latinB = Edited(rng, RandomOfLength(rng, 1200, U"abcdefghijklmnopqrstuvwxyz"), U"xyz");
+  const struct { const std::u32string &a, &b; } kPairs[] = {{a, b}, {latinA, latinB}, {a, latinB}};
+  for (const auto& pair : kPairs) {
+    const std::size_t want = FullMatrixDistance(pair.a, pair.b);
+    const std::vector<u4::UCS4Char> runA(pair.a.begin(), pair.a.end());
+    const std::vector<u4::UCS4Char> runB(pair.b.begin(), pair.b.end());
+    for (const auto method : kMethods) {
+      EXPECT_EQ(u4::detail::EditDistance(runA, runB, method), want) << "method " << static_cast<int>(method);
+    }
+  }
+}
+
+TEST(U4Similarity, IsOneMinusTheDistanceOverTheLongerLength) {
+  u4::TU4StringPool pool;
+  const struct { Text a, b; double want; } kCases[] = {
+      {std::nullopt, std::nullopt, 1.0},
+      {U"", std::nullopt, 1.0},
+      {U"", U"", 1.0},
+      {U"abc", U"abc", 1.0},
+      {U"abc", U"", 0.0},
+      {std::nullopt, U"abc", 0.0},
+      {U"ab", U"ba", 0.0},
+      {U"abc", U"abd", 1.0 - 1.0 / 3.0},
+      {U"saturday", U"sunday", 0.625},
+      {U"flaw", U"lawn", 0.5},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(Show(c.a, c.b));
+    EXPECT_EQ(u4::U4Similarity(Make(c.a), Make(c.b)), c.want);  // exact: same double operations
+    EXPECT_EQ(u4::U4Similarity(Make(c.b), Make(c.a)), c.want);
+  }
+}
+
+// ---------------------------------------------------------------------------
 // Classification and case
 
 TEST(U4IsPunctuation, HoldsTheFourAsciiRangesAndThreeWholeBlocks) {
