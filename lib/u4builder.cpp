@@ -71,7 +71,8 @@ void TU4StringBuilder::AppendGrowing(std::string_view text) {
   const std::size_t count = detail::CountUTF8(text);
   if (count == 0) return;
   Grow(std::int64_t{FCount} + static_cast<std::int64_t>(count));
-  FCount += static_cast<std::int32_t>(detail::DecodeUTF8(text, FBuffer.get() + FCount));
+  FCount += static_cast<std::int32_t>(
+      detail::DecodeUTF8(text, FBuffer.get() + FCount, static_cast<std::size_t>(FCapacity - FCount)));
 }
 
 void TU4StringBuilder::AppendLine() { Append(kLineFeed); }

@@ -71,7 +71,8 @@ class TU4StringBuilder {
     // Each code point takes at least one byte: text that fits the spare room
     // as bytes needs no growth and is decoded straight into the buffer.
     if (text.size() <= static_cast<std::size_t>(FCapacity - FCount)) {
-      FCount += static_cast<std::int32_t>(detail::DecodeUTF8(text, FBuffer.get() + FCount));
+      FCount += static_cast<std::int32_t>(
+          detail::DecodeUTF8(text, FBuffer.get() + FCount, static_cast<std::size_t>(FCapacity - FCount)));
     } else {
       AppendGrowing(text);
     }

@@ -380,6 +380,27 @@ IU4String* U4FromCodePoints(std::span<const UCS4Char> codePoints) {
   return TU4String::FromCodePoints(codePoints);
 }
 
+IU4String* U4FromU32String(std::u32string_view text) {
+  static_assert(sizeof(char32_t) == sizeof(UCS4Char));
+  return U4FromArray({reinterpret_cast<const UCS4Char*>(text.data()), text.size()});
+}
+
+std::u32string U4ToU32String(const IU4String* S) {
+  const detail::TCodePoints points(S);
+  return std::u32string(points.begin(), points.end());
+}
+
+std::span<const UCS4Char> U4View(const IU4String* S) {
+  if (S == nullptr) return {};
+  const auto length = static_cast<std::uint32_t>(S->Length());
+  if (length == 0) return {};
+  if (pu4char block = S->Data(); block != nullptr && block[0] == length) return {block + 1, length};
+  // Another implementation without a usable block: view a pool-owned copy.
+  const pu4char copy = detail::Adopt(new TU4String(S))->Data();
+  if (copy == nullptr) return {};
+  return {copy + 1, copy[0]};
+}
+
 // ---------------------------------------------------------------------------
 // TU4StringPool
 

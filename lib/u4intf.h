@@ -13,6 +13,7 @@
 #include <span>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -188,6 +189,32 @@ IU4String* U4FromBuffer(pu4char buffer, std::uint32_t count);
 //
 // Same as U4FromArray (made through TU4String::FromCodePoints).
 IU4String* U4FromCodePoints(std::span<const UCS4Char> codePoints);
+
+// U4FromU32String()
+//
+// A new string holding the code points of `text`; the same as U4FromArray.
+//
+// Example:
+//   U4FromU32String(U"Straße")->Length();  // 6
+IU4String* U4FromU32String(std::u32string_view text);
+
+// U4ToU32String()
+//
+// The code points of `S` as a std::u32string; empty for null or empty `S`.
+std::u32string U4ToU32String(const IU4String* S);
+
+// U4View()
+//
+// The code points of `S` as a read-only span, so that range-for and the
+// standard algorithms work on it. Empty for a null or empty `S`. For a string
+// that exposes its storage block (every library string) the span points into
+// the block and stays valid while the string lives and is not changed; for
+// any other implementation it views a copy owned by the current pool.
+//
+// Example:
+//   for (UCS4Char c : U4View(s)) ...
+//   std::ranges::count(U4View(s), U'a');
+std::span<const UCS4Char> U4View(const IU4String* S);
 
 namespace detail {
 // Hands `s`, a string just made with `new`, to the current pool (or the

@@ -1,9 +1,19 @@
 #include "u4utf8.h"
 
 #include <algorithm>
+#include <atomic>
 #include <bit>
 #include <cstring>
 #include <memory>
+
+#if defined(__x86_64__)
+#include <immintrin.h>
+#define U4_UTF8_X86 1
+// Functions built for one instruction set and called only when the
+// processor reports it (see BestPath).
+#define U4_SSE42 __attribute__((target("sse4.2,popcnt")))
+#define U4_AVX2 __attribute__((target("avx2,bmi,popcnt")))
+#endif
 
 namespace u4 {
 namespace {
@@ -247,25 +257,825 @@ std::size_t CountLeadBytes(const TByte* p, const TByte* const end) {
   return count;
 }
 
+// --- Block paths ------------------------------------------------------------
+//
+// The block paths keep the exact results of the sequence loop above. They
+// work on blocks of 16 or 32 bytes that start where the sequence loop would
+// start a sequence:
+// - a block of ASCII is widened in place;
+// - any other block is checked with three 16-entry tables indexed by the
+//   high and low halves of each byte and of the byte before it, which flag
+//   every byte that ends a wrong pair (missing or stray continuation byte,
+//   overlong form, surrogate, value above U+10FFFF), plus a check that the
+//   second and third byte after a 3- or 4-byte lead are continuation bytes.
+//   A flag at a byte depends only on that byte and the three before it, so
+//   the bytes before the first flag are whole valid sequences followed by at
+//   most one sequence cut short. Those whole sequences are decoded together:
+//   the code point of every byte is worked out as if it were a lead byte, and
+//   the lead bytes' values are packed together with a table of lane orders.
+//   The sequence loop then takes over up to and including the flagged byte
+//   (dropping invalid bytes one at a time, as ever), and the block path
+//   resumes at the next sequence. The last bytes of the text always go
+//   through the sequence loop, so no load reaches past the end.
+
+// Where a run of block work got to: the next byte to read and the number of
+// code points found (and, when decoding, stored).
+struct TBlockProgress {
+  const TByte* p;
+  std::size_t count;
+};
+
+// The length of the sequence cut short at the end of the first `limit`
+// bytes of a block, which are valid apart from such a cut: 0 to 3. The masks
+// mark the block's bytes of C0, E0 and F0 or above. Without branches: where
+// a block ends is as good as random in text of other scripts.
+[[gnu::always_inline]] inline int CutSequenceLength(std::uint64_t from2, std::uint64_t from3, std::uint64_t from4,
+                                                    int limit) {
+  // Shifted up by three, so that bytes before the block read as zero bits.
+  const auto last = static_cast<int>((from2 << 3) >> (limit + 2) & 1);
+  const auto secondLast = static_cast<int>((from3 << 3) >> (limit + 1) & 1);
+  const auto thirdLast = static_cast<int>((from4 << 3) >> limit & 1);
+  return last != 0 ? 1 : secondLast != 0 ? 2 : thirdLast * 3;
+}
+
+// One step of the sequence loop: decodes (or counts) the sequence at `p`, or
+// drops its first byte, and returns where the next one starts.
+template <bool kStore>
+[[gnu::always_inline]] inline const TByte* SequenceStep(const TByte* p, const TByte* end, UCS4Char* out,
+                                                        std::size_t& count) {
+  UCS4Char codePoint;
+  const int length = DecodeSequence(SequenceWord(p, end), codePoint);
+  if (length == 0) return p + 1;
+  if constexpr (kStore) out[count] = codePoint;
+  ++count;
+  return p + length;
+}
+
+// A bit mask of the lowest `n` bits, n from 0 to 32.
+[[gnu::always_inline]] inline std::uint32_t LowBits(int n) {
+  return n >= 32 ? ~std::uint32_t{0} : (std::uint32_t{1} << n) - 1;
+}
+
+// The flags of the table check.
+constexpr TByte kTooShort = 1 << 0;      // lead byte, then no continuation byte
+constexpr TByte kTooLong = 1 << 1;       // ASCII, then a continuation byte
+constexpr TByte kOverlong3 = 1 << 2;     // E0, then 80..9F
+constexpr TByte kTooLarge = 1 << 3;      // F4 and up, then 90..BF
+constexpr TByte kSurrogate = 1 << 4;     // ED, then A0..BF
+constexpr TByte kOverlong2 = 1 << 5;     // C0 or C1, then a continuation byte
+constexpr TByte kTooLarge1000 = 1 << 6;  // F5 and up, then 80..8F
+constexpr TByte kOverlong4 = 1 << 6;     // F0, then 80..8F
+constexpr TByte kTwoConts = 1 << 7;      // a continuation byte, then another
+constexpr TByte kCarry = kTooShort | kTooLong | kTwoConts;
+
+// Indexed by the high half of the byte before.
+alignas(16) constexpr TByte kPrevHighFlags[16] = {
+    kTooLong, kTooLong, kTooLong, kTooLong, kTooLong, kTooLong, kTooLong, kTooLong,
+    kTwoConts, kTwoConts, kTwoConts, kTwoConts,
+    kTooShort | kOverlong2,
+    kTooShort,
+    kTooShort | kOverlong3 | kSurrogate,
+    kTooShort | kTooLarge | kTooLarge1000 | kOverlong4,
+};
+
+// Indexed by the low half of the byte before.
+alignas(16) constexpr TByte kPrevLowFlags[16] = {
+    kCarry | kOverlong3 | kOverlong2 | kOverlong4,
+    kCarry | kOverlong2,
+    kCarry,
+    kCarry,
+    kCarry | kTooLarge,
+    kCarry | kTooLarge | kTooLarge1000,
+    kCarry | kTooLarge | kTooLarge1000,
+    kCarry | kTooLarge | kTooLarge1000,
+    kCarry | kTooLarge | kTooLarge1000,
+    kCarry | kTooLarge | kTooLarge1000,
+    kCarry | kTooLarge | kTooLarge1000,
+    kCarry | kTooLarge | kTooLarge1000,
+    kCarry | kTooLarge | kTooLarge1000,
+    kCarry | kTooLarge | kTooLarge1000 | kSurrogate,
+    kCarry | kTooLarge | kTooLarge1000,
+    kCarry | kTooLarge | kTooLarge1000,
+};
+
+// Indexed by the high half of the byte itself.
+alignas(16) constexpr TByte kHighFlags[16] = {
+    kTooShort, kTooShort, kTooShort, kTooShort, kTooShort, kTooShort, kTooShort, kTooShort,
+    kTooLong | kOverlong2 | kTwoConts | kOverlong3 | kTooLarge1000 | kOverlong4,
+    kTooLong | kOverlong2 | kTwoConts | kOverlong3 | kTooLarge,
+    kTooLong | kOverlong2 | kTwoConts | kSurrogate | kTooLarge,
+    kTooLong | kOverlong2 | kTwoConts | kSurrogate | kTooLarge,
+    kTooShort, kTooShort, kTooShort, kTooShort,
+};
+
+// For a set of lanes (bit i: lane i), the lane indexes that pack those lanes
+// to the front, in order.
+template <int kLanes>
+struct TPackOrder {
+  alignas(32) std::uint32_t lanes[1 << kLanes][kLanes];
+};
+
+template <int kLanes>
+constexpr TPackOrder<kLanes> MakePackOrder() {
+  TPackOrder<kLanes> order{};
+  for (int set = 0; set < (1 << kLanes); ++set) {
+    int next = 0;
+    for (int lane = 0; lane < kLanes; ++lane) {
+      if ((set >> lane & 1) != 0) order.lanes[set][next++] = static_cast<std::uint32_t>(lane);
+    }
+  }
+  return order;
+}
+
+// As byte indexes for a 16-byte shuffle of four 32-bit lanes.
+struct TPackBytes4 {
+  alignas(16) TByte bytes[16][16];
+};
+
+constexpr TPackBytes4 MakePackBytes4() {
+  constexpr TPackOrder<4> order = MakePackOrder<4>();
+  TPackBytes4 table{};
+  for (int set = 0; set < 16; ++set) {
+    for (int k = 0; k < 16; ++k) table.bytes[set][k] = static_cast<TByte>(order.lanes[set][k / 4] * 4 + static_cast<std::uint32_t>(k % 4));
+  }
+  return table;
+}
+
+// As byte indexes for a 16-byte shuffle of eight 16-bit lanes.
+struct TPackBytes8x16 {
+  alignas(16) TByte bytes[256][16];
+};
+
+constexpr TPackBytes8x16 MakePackBytes8x16() {
+  constexpr TPackOrder<8> order = MakePackOrder<8>();
+  TPackBytes8x16 table{};
+  for (int set = 0; set < 256; ++set) {
+    for (int k = 0; k < 16; ++k) table.bytes[set][k] = static_cast<TByte>(order.lanes[set][k / 2] * 2 + static_cast<std::uint32_t>(k % 2));
+  }
+  return table;
+}
+
+constexpr TPackOrder<8> kPackOrder8 = MakePackOrder<8>();
+constexpr TPackBytes8x16 kPackBytes8x16 = MakePackBytes8x16();
+constexpr TPackBytes4 kPackBytes4 = MakePackBytes4();
+
+// For encoding four code points whose UTF-8 lengths less one are the 2-bit
+// fields of the index (lane 0 lowest): the shuffle that packs the bytes of
+// each lane together, and the total length.
+struct TEncodeOrder {
+  alignas(16) TByte bytes[256][16];
+  TByte length[256];
+};
+
+constexpr TEncodeOrder MakeEncodeOrder() {
+  TEncodeOrder table{};
+  for (int set = 0; set < 256; ++set) {
+    int next = 0;
+    for (int lane = 0; lane < 4; ++lane) {
+      const int length = (set >> (2 * lane) & 3) + 1;
+      for (int k = 0; k < length; ++k) table.bytes[set][next++] = static_cast<TByte>(lane * 4 + k);
+    }
+    table.length[set] = static_cast<TByte>(next);
+    for (int k = next; k < 16; ++k) table.bytes[set][k] = 0x80;  // zero
+  }
+  return table;
+}
+
+constexpr TEncodeOrder kEncodeOrder = MakeEncodeOrder();
+
+// Spreads four bits into the low bits of four 2-bit fields.
+constexpr TByte kSpread4[16] = {0x00, 0x01, 0x04, 0x05, 0x10, 0x11, 0x14, 0x15,
+                                0x40, 0x41, 0x44, 0x45, 0x50, 0x51, 0x54, 0x55};
+
+#if defined(U4_UTF8_X86)
+
+// --- SSE4.2: 16-byte blocks -----------------------------------------------
+
+U4_SSE42 inline __m128i Load128(const void* p) { return _mm_loadu_si128(static_cast<const __m128i*>(p)); }
+
+U4_SSE42 inline void Store128(void* p, __m128i v) { _mm_storeu_si128(static_cast<__m128i*>(p), v); }
+
+U4_SSE42 inline __m128i Set1Byte(int value) { return _mm_set1_epi8(static_cast<char>(value)); }
+
+// The table check of `in`, whose previous 16 bytes are `prev`: non-zero bytes
+// flag errors.
+U4_SSE42 inline __m128i FlagsSSE(__m128i in, __m128i prev) {
+  const __m128i lowHalf = Set1Byte(0x0F);
+  const __m128i prev1 = _mm_alignr_epi8(in, prev, 15);
+  const __m128i prev2 = _mm_alignr_epi8(in, prev, 14);
+  const __m128i prev3 = _mm_alignr_epi8(in, prev, 13);
+  const __m128i prevHigh = _mm_shuffle_epi8(Load128(kPrevHighFlags), _mm_and_si128(_mm_srli_epi16(prev1, 4), lowHalf));
+  const __m128i prevLow = _mm_shuffle_epi8(Load128(kPrevLowFlags), _mm_and_si128(prev1, lowHalf));
+  const __m128i high = _mm_shuffle_epi8(Load128(kHighFlags), _mm_and_si128(_mm_srli_epi16(in, 4), lowHalf));
+  const __m128i pairs = _mm_and_si128(_mm_and_si128(prevHigh, prevLow), high);
+  // Bytes two after a lead of 3 or more, or three after a lead of 4, must be
+  // continuation bytes: exactly where kTwoConts is expected.
+  const __m128i third = _mm_subs_epu8(prev2, Set1Byte(0xE0 - 0x80));
+  const __m128i fourth = _mm_subs_epu8(prev3, Set1Byte(0xF0 - 0x80));
+  const __m128i expected = _mm_and_si128(_mm_or_si128(third, fourth), Set1Byte(0x80));
+  return _mm_xor_si128(pairs, expected);
+}
+
+// The bytes of `in` that are not continuation bytes, as a bit mask.
+U4_SSE42 inline std::uint32_t LeadMaskSSE(__m128i in) {
+  return static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_cmpgt_epi8(in, Set1Byte(0xBF))));
+}
+
+// The code points of the four sequences that would start at `q`, for lanes
+// that start a valid sequence; reads q[0] to q[6].
+U4_SSE42 inline __m128i Widen4SSE(const TByte* at) {
+  return _mm_cvtepu8_epi32(_mm_cvtsi32_si128(static_cast<int>(Load32(at))));
+}
+
+U4_SSE42 inline __m128i CodePointsSSE(const TByte* q) {
+  const __m128i low6 = _mm_set1_epi32(0x3F);
+  const __m128i b0 = Widen4SSE(q);
+  const __m128i two = _mm_or_si128(_mm_slli_epi32(b0, 6), _mm_and_si128(Widen4SSE(q + 1), low6));
+  const __m128i three = _mm_or_si128(_mm_slli_epi32(two, 6), _mm_and_si128(Widen4SSE(q + 2), low6));
+  const __m128i four = _mm_or_si128(_mm_slli_epi32(three, 6), _mm_and_si128(Widen4SSE(q + 3), low6));
+  __m128i value = _mm_blendv_epi8(b0, _mm_and_si128(two, _mm_set1_epi32(0x7FF)), _mm_cmpgt_epi32(b0, _mm_set1_epi32(0x7F)));
+  value = _mm_blendv_epi8(value, _mm_and_si128(three, _mm_set1_epi32(0xFFFF)), _mm_cmpgt_epi32(b0, _mm_set1_epi32(0xDF)));
+  return _mm_blendv_epi8(value, _mm_and_si128(four, _mm_set1_epi32(0x1FFFFF)), _mm_cmpgt_epi32(b0, _mm_set1_epi32(0xEF)));
+}
+
+// Stores the code points of the sequences that start at the bytes of `leads`
+// (a mask over the 16 bytes at `p`, all starting valid sequences) at `out`;
+// may write up to 16 slots.
+U4_SSE42 inline void StoreLeadsSSE(const TByte* p, std::uint32_t leads, UCS4Char* out) {
+  for (int group = 0; group < 4; ++group) {
+    const std::uint32_t set = leads >> (4 * group) & 0xF;
+    if (set == 0) continue;
+    const __m128i values = CodePointsSSE(p + 4 * group);
+    Store128(out, _mm_shuffle_epi8(values, Load128(kPackBytes4.bytes[set])));
+    out += std::popcount(set);
+  }
+}
+
+// As StoreLeadsSSE, for bytes with no lead of a 4-byte sequence among
+// `leads`: the code points fit 16 bits, so eight are worked out at once.
+U4_SSE42 inline void StoreLeadsBMPSSE(const TByte* p, std::uint32_t leads, UCS4Char* out) {
+  const __m128i low6 = _mm_set1_epi16(0x3F);
+  for (int group = 0; group < 2; ++group) {
+    const std::uint32_t set = leads >> (8 * group) & 0xFF;
+    if (set == 0) continue;
+    const TByte* const q = p + 8 * group;
+    auto widen = [](const TByte* at) { return _mm_loadl_epi64(static_cast<const __m128i*>(static_cast<const void*>(at))); };
+    const __m128i b0 = _mm_cvtepu8_epi16(widen(q));
+    const __m128i c1 = _mm_and_si128(_mm_cvtepu8_epi16(widen(q + 1)), low6);
+    const __m128i c2 = _mm_and_si128(_mm_cvtepu8_epi16(widen(q + 2)), low6);
+    // Shifted out of 16 bits, the lead's marker bits drop by themselves.
+    const __m128i two = _mm_and_si128(_mm_or_si128(_mm_slli_epi16(b0, 6), c1), _mm_set1_epi16(0x7FF));
+    const __m128i three = _mm_or_si128(_mm_slli_epi16(two, 6), c2);
+    __m128i value = _mm_blendv_epi8(b0, two, _mm_cmpgt_epi16(b0, _mm_set1_epi16(0x7F)));
+    value = _mm_blendv_epi8(value, three, _mm_cmpgt_epi16(b0, _mm_set1_epi16(0xDF)));
+    const __m128i packed = _mm_shuffle_epi8(value, Load128(kPackBytes8x16.bytes[set]));
+    Store128(out, _mm_cvtepu16_epi32(packed));
+    Store128(out + 4, _mm_cvtepu16_epi32(_mm_srli_si128(packed, 8)));
+    out += std::popcount(set);
+  }
+}
+
+// The bytes of `in` of `least` or above, as a bit mask.
+U4_SSE42 inline std::uint32_t AtLeastSSE(__m128i in, int least) {
+  return static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_max_epu8(in, Set1Byte(least)), in)));
+}
+
+// One block from `p`, a byte where the sequence loop would start a sequence
+// or a continuation byte it would drop: decodes (or counts) the whole
+// sequences before the first flagged byte in one go, then runs the sequence
+// loop up to and including that byte. Returns where the next sequence
+// starts. Reads up to 32 bytes from `p`.
+template <bool kStore>
+U4_SSE42 const TByte* DecodeBlockSSE(const TByte* p, const TByte* const end, UCS4Char* out, std::size_t& count) {
+  const __m128i in = Load128(p);
+  const __m128i zero = _mm_setzero_si128();
+  const auto flagged = static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(FlagsSSE(in, zero), zero))) ^ 0xFFFFu;
+  const int limit = flagged != 0 ? std::countr_zero(flagged) : 16;
+  const std::uint32_t leadBytes = LeadMaskSSE(in);
+  const std::uint32_t from4 = AtLeastSSE(in, 0xF0);
+  const auto from2 = leadBytes & static_cast<std::uint32_t>(_mm_movemask_epi8(in));
+  const int whole = limit - CutSequenceLength(from2, AtLeastSSE(in, 0xE0), from4, limit);
+  const std::uint32_t leads = leadBytes & LowBits(whole);
+  if constexpr (kStore) {
+    if ((from4 & leads) == 0) {
+      StoreLeadsBMPSSE(p, leads, out + count);
+    } else {
+      StoreLeadsSSE(p, leads, out + count);
+    }
+  }
+  count += static_cast<std::size_t>(std::popcount(leads));
+  const TByte* const flaggedByte = p + limit;
+  p += whole;
+  if (flagged != 0) {
+    while (p <= flaggedByte) p = SequenceStep<kStore>(p, end, out, count);
+  }
+  return p;
+}
+
+// Decodes (or counts) from `p` while at least 48 bytes and, when storing, 16
+// free slots remain; the caller finishes with the sequence loop. Blocks go
+// at a fixed stride while the check finds nothing wrong in a block and the
+// one after it: then every sequence that starts in the block is whole and
+// valid, and the bytes that start sequences are exactly those that are not
+// continuation bytes. So no block waits for the one before it. Where the
+// check flags something, DecodeBlockSSE takes over for one block.
+template <bool kStore>
+U4_SSE42 TBlockProgress DecodeBlocksSSE(const TByte* p, const TByte* const end, UCS4Char* out, std::size_t room) {
+  std::size_t count = 0;
+  const __m128i zero = _mm_setzero_si128();
+  auto roomLeft = [&] { return end - p >= 48 && (!kStore || room - count >= 16); };
+  while (roomLeft()) {
+    __m128i block = Load128(p);
+    __m128i flags = FlagsSSE(block, zero);
+    while (roomLeft()) {
+      const __m128i next = Load128(p + 16);
+      const __m128i nextFlags = FlagsSSE(next, block);
+      const __m128i anyFlags = _mm_or_si128(flags, nextFlags);
+      if (_mm_testz_si128(anyFlags, anyFlags) == 0) {
+        // Skip the continuation bytes of a sequence decoded with the block before.
+        const int skip = std::min(std::countr_zero(LeadMaskSSE(block)), 3);
+        p = DecodeBlockSSE<kStore>(p + skip, end, out, count);
+        break;
+      }
+      const std::uint32_t leads = LeadMaskSSE(block);
+      if constexpr (kStore) {
+        if ((AtLeastSSE(block, 0xF0) & leads) == 0) {
+          StoreLeadsBMPSSE(p, leads, out + count);
+        } else {
+          StoreLeadsSSE(p, leads, out + count);
+        }
+      }
+      count += static_cast<std::size_t>(std::popcount(leads));
+      p += 16;
+      block = next;
+      flags = nextFlags;
+    }
+  }
+  return {p, count};
+}
+
+// True when the `size` bytes at `p` are valid; any length.
+U4_SSE42 bool IsValidSSE(const TByte* p, std::size_t size) {
+  const TByte* const end = p + size;
+  __m128i prev = _mm_setzero_si128();
+  __m128i flags = _mm_setzero_si128();
+  // Bytes that need more after the end of their block: the last three.
+  const __m128i cutLimit = _mm_setr_epi8(-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, static_cast<char>(0xEF),
+                                         static_cast<char>(0xDF), static_cast<char>(0xBF));
+  __m128i cut = _mm_setzero_si128();
+  while (end - p >= 32) {
+    const __m128i a = Load128(p);
+    const __m128i b = Load128(p + 16);
+    if (_mm_movemask_epi8(_mm_or_si128(a, b)) == 0) {
+      flags = _mm_or_si128(flags, cut);
+      cut = _mm_setzero_si128();
+      prev = b;
+    } else {
+      flags = _mm_or_si128(flags, _mm_or_si128(FlagsSSE(a, prev), FlagsSSE(b, a)));
+      cut = _mm_subs_epu8(b, cutLimit);
+      prev = b;
+    }
+    p += 32;
+  }
+  // The rest, in a zero-filled copy: a sequence cut short by the end is then
+  // followed by a zero byte, which the check flags.
+  alignas(16) TByte rest[32] = {};
+  std::memcpy(rest, p, static_cast<std::size_t>(end - p));
+  const __m128i a = Load128(rest);
+  const __m128i b = Load128(rest + 16);
+  flags = _mm_or_si128(flags, _mm_or_si128(FlagsSSE(a, prev), FlagsSSE(b, a)));
+  return _mm_testz_si128(flags, flags) != 0;
+}
+
+// Encodes the four code points at `in` (none above U+10FFFF after the
+// U+FFFD rule is applied here) at `out`; writes 16 bytes, returns the length.
+U4_SSE42 inline int EncodeFourSSE(const UCS4Char* in, char* out) {
+  __m128i cp = Load128(in);
+  const __m128i tooLarge = _mm_cmpeq_epi32(_mm_max_epu32(cp, _mm_set1_epi32(0x110000)), cp);
+  cp = _mm_blendv_epi8(cp, _mm_set1_epi32(0xFFFD), tooLarge);
+  const __m128i low6 = _mm_set1_epi32(0x3F);
+  const __m128i x0 = _mm_and_si128(cp, low6);
+  const __m128i x1 = _mm_and_si128(_mm_srli_epi32(cp, 6), low6);
+  const __m128i x2 = _mm_and_si128(_mm_srli_epi32(cp, 12), low6);
+  const __m128i two = _mm_or_si128(_mm_or_si128(_mm_set1_epi32(0x80C0), _mm_srli_epi32(cp, 6)), _mm_slli_epi32(x0, 8));
+  const __m128i three = _mm_or_si128(_mm_or_si128(_mm_set1_epi32(0x8080E0), _mm_srli_epi32(cp, 12)),
+                                     _mm_or_si128(_mm_slli_epi32(x1, 8), _mm_slli_epi32(x0, 16)));
+  const __m128i four = _mm_or_si128(
+      _mm_or_si128(_mm_set1_epi32(static_cast<int>(0x808080F0u)), _mm_srli_epi32(cp, 18)),
+      _mm_or_si128(_mm_slli_epi32(x2, 8), _mm_or_si128(_mm_slli_epi32(x1, 16), _mm_slli_epi32(x0, 24))));
+  const __m128i ge2 = _mm_cmpgt_epi32(cp, _mm_set1_epi32(0x7F));
+  const __m128i ge3 = _mm_cmpgt_epi32(cp, _mm_set1_epi32(0x7FF));
+  const __m128i ge4 = _mm_cmpgt_epi32(cp, _mm_set1_epi32(0xFFFF));
+  __m128i bytes = _mm_blendv_epi8(cp, two, ge2);
+  bytes = _mm_blendv_epi8(bytes, three, ge3);
+  bytes = _mm_blendv_epi8(bytes, four, ge4);
+  const int set = kSpread4[_mm_movemask_ps(_mm_castsi128_ps(ge2))] + kSpread4[_mm_movemask_ps(_mm_castsi128_ps(ge3))] +
+                  kSpread4[_mm_movemask_ps(_mm_castsi128_ps(ge4))];
+  Store128(out, _mm_shuffle_epi8(bytes, Load128(kEncodeOrder.bytes[set])));
+  return kEncodeOrder.length[set];
+}
+
+// Encodes `count` code points at `in` into `out`, which has room for four
+// bytes each; returns the bytes written.
+U4_SSE42 std::size_t EncodeSSE(const UCS4Char* in, std::size_t count, char* const out) {
+  const UCS4Char* const end = in + count;
+  char* at = out;
+  const __m128i notAscii = _mm_set1_epi32(~0x7F);
+  while (end - in >= 8) {
+    const __m128i a = Load128(in);
+    const __m128i b = Load128(in + 4);
+    if (_mm_testz_si128(_mm_or_si128(a, b), notAscii) != 0) {
+      const __m128i words = _mm_packus_epi32(a, b);
+      _mm_storel_epi64(static_cast<__m128i*>(static_cast<void*>(at)), _mm_packus_epi16(words, words));
+      at += 8;
+    } else {
+      at += EncodeFourSSE(in, at);
+      at += EncodeFourSSE(in + 4, at);
+    }
+    in += 8;
+  }
+  for (; in < end; ++in) at += EncodeInto(*in, at);
+  return static_cast<std::size_t>(at - out);
+}
+
+// --- AVX2: 32-byte blocks -------------------------------------------------
+
+U4_AVX2 inline __m256i Load256(const void* p) { return _mm256_loadu_si256(static_cast<const __m256i*>(p)); }
+
+U4_AVX2 inline void Store256(void* p, __m256i v) { _mm256_storeu_si256(static_cast<__m256i*>(p), v); }
+
+U4_AVX2 inline __m256i Table256(const TByte (&table)[16]) {
+  return _mm256_broadcastsi128_si256(_mm_load_si128(static_cast<const __m128i*>(static_cast<const void*>(table))));
+}
+
+U4_AVX2 inline __m256i Set1Byte256(int value) { return _mm256_set1_epi8(static_cast<char>(value)); }
+
+// As FlagsSSE, for 32 bytes.
+U4_AVX2 inline __m256i FlagsAVX2(__m256i in, __m256i prev) {
+  const __m256i lowHalf = Set1Byte256(0x0F);
+  // The 16 bytes before each lane: the high half of `prev`, then the low half of `in`.
+  const __m256i before = _mm256_permute2x128_si256(prev, in, 0x21);
+  const __m256i prev1 = _mm256_alignr_epi8(in, before, 15);
+  const __m256i prev2 = _mm256_alignr_epi8(in, before, 14);
+  const __m256i prev3 = _mm256_alignr_epi8(in, before, 13);
+  const __m256i prevHigh =
+      _mm256_shuffle_epi8(Table256(kPrevHighFlags), _mm256_and_si256(_mm256_srli_epi16(prev1, 4), lowHalf));
+  const __m256i prevLow = _mm256_shuffle_epi8(Table256(kPrevLowFlags), _mm256_and_si256(prev1, lowHalf));
+  const __m256i high = _mm256_shuffle_epi8(Table256(kHighFlags), _mm256_and_si256(_mm256_srli_epi16(in, 4), lowHalf));
+  const __m256i pairs = _mm256_and_si256(_mm256_and_si256(prevHigh, prevLow), high);
+  const __m256i third = _mm256_subs_epu8(prev2, Set1Byte256(0xE0 - 0x80));
+  const __m256i fourth = _mm256_subs_epu8(prev3, Set1Byte256(0xF0 - 0x80));
+  const __m256i expected = _mm256_and_si256(_mm256_or_si256(third, fourth), Set1Byte256(0x80));
+  return _mm256_xor_si256(pairs, expected);
+}
+
+U4_AVX2 inline __m256i Widen8AVX2(const TByte* at) {
+  return _mm256_cvtepu8_epi32(_mm_loadl_epi64(static_cast<const __m128i*>(static_cast<const void*>(at))));
+}
+
+// As CodePointsSSE, for the eight sequences that would start at `q`; reads
+// q[0] to q[10].
+U4_AVX2 inline __m256i CodePointsAVX2(const TByte* q) {
+  const __m256i low6 = _mm256_set1_epi32(0x3F);
+  const __m256i b0 = Widen8AVX2(q);
+  const __m256i two = _mm256_or_si256(_mm256_slli_epi32(b0, 6), _mm256_and_si256(Widen8AVX2(q + 1), low6));
+  const __m256i three = _mm256_or_si256(_mm256_slli_epi32(two, 6), _mm256_and_si256(Widen8AVX2(q + 2), low6));
+  const __m256i four = _mm256_or_si256(_mm256_slli_epi32(three, 6), _mm256_and_si256(Widen8AVX2(q + 3), low6));
+  __m256i value = _mm256_blendv_epi8(b0, _mm256_and_si256(two, _mm256_set1_epi32(0x7FF)),
+                                     _mm256_cmpgt_epi32(b0, _mm256_set1_epi32(0x7F)));
+  value = _mm256_blendv_epi8(value, _mm256_and_si256(three, _mm256_set1_epi32(0xFFFF)),
+                             _mm256_cmpgt_epi32(b0, _mm256_set1_epi32(0xDF)));
+  return _mm256_blendv_epi8(value, _mm256_and_si256(four, _mm256_set1_epi32(0x1FFFFF)),
+                            _mm256_cmpgt_epi32(b0, _mm256_set1_epi32(0xEF)));
+}
+
+// As StoreLeadsSSE, for the 32 bytes at `p`; may write up to 32 slots.
+U4_AVX2 inline void StoreLeadsAVX2(const TByte* p, std::uint32_t leads, UCS4Char* out) {
+  for (int group = 0; group < 4; ++group) {
+    const std::uint32_t set = leads >> (8 * group) & 0xFF;
+    if (set == 0) continue;
+    const __m256i values = CodePointsAVX2(p + 8 * group);
+    Store256(out, _mm256_permutevar8x32_epi32(values, Load256(kPackOrder8.lanes[set])));
+    out += std::popcount(set);
+  }
+}
+
+// As StoreLeadsBMPSSE, sixteen at once.
+U4_AVX2 inline void StoreLeadsBMPAVX2(const TByte* p, std::uint32_t leads, UCS4Char* out) {
+  const __m256i low6 = _mm256_set1_epi16(0x3F);
+  for (int half = 0; half < 2; ++half) {
+    const std::uint32_t set = leads >> (16 * half) & 0xFFFF;
+    if (set == 0) continue;
+    const TByte* const q = p + 16 * half;
+    const __m256i b0 = _mm256_cvtepu8_epi16(Load128(q));
+    const __m256i c1 = _mm256_and_si256(_mm256_cvtepu8_epi16(Load128(q + 1)), low6);
+    const __m256i c2 = _mm256_and_si256(_mm256_cvtepu8_epi16(Load128(q + 2)), low6);
+    const __m256i two = _mm256_and_si256(_mm256_or_si256(_mm256_slli_epi16(b0, 6), c1), _mm256_set1_epi16(0x7FF));
+    const __m256i three = _mm256_or_si256(_mm256_slli_epi16(two, 6), c2);
+    __m256i value = _mm256_blendv_epi8(b0, two, _mm256_cmpgt_epi16(b0, _mm256_set1_epi16(0x7F)));
+    value = _mm256_blendv_epi8(value, three, _mm256_cmpgt_epi16(b0, _mm256_set1_epi16(0xDF)));
+    const std::uint32_t setLow = set & 0xFF;
+    const std::uint32_t setHigh = set >> 8;
+    const __m256i order = _mm256_inserti128_si256(_mm256_castsi128_si256(Load128(kPackBytes8x16.bytes[setLow])),
+                                                  Load128(kPackBytes8x16.bytes[setHigh]), 1);
+    const __m256i packed = _mm256_shuffle_epi8(value, order);
+    Store256(out, _mm256_cvtepu16_epi32(_mm256_castsi256_si128(packed)));
+    out += std::popcount(setLow);
+    Store256(out, _mm256_cvtepu16_epi32(_mm256_extracti128_si256(packed, 1)));
+    out += std::popcount(setHigh);
+  }
+}
+
+// As LeadMaskSSE, for 32 bytes.
+U4_AVX2 inline std::uint32_t LeadMaskAVX2(__m256i in) {
+  return static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_cmpgt_epi8(in, Set1Byte256(0xBF))));
+}
+
+// As AtLeastSSE, for 32 bytes.
+U4_AVX2 inline std::uint32_t AtLeastAVX2(__m256i in, int least) {
+  return static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(_mm256_max_epu8(in, Set1Byte256(least)), in)));
+}
+
+// As DecodeBlockSSE, for 32 bytes.
+template <bool kStore>
+U4_AVX2 const TByte* DecodeBlockAVX2(const TByte* p, const TByte* const end, UCS4Char* out, std::size_t& count) {
+  const __m256i in = Load256(p);
+  const __m256i zero = _mm256_setzero_si256();
+  const auto flagged = ~static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(FlagsAVX2(in, zero), zero)));
+  const int limit = flagged != 0 ? std::countr_zero(flagged) : 32;
+  const std::uint32_t leadBytes = LeadMaskAVX2(in);
+  const std::uint32_t from4 = AtLeastAVX2(in, 0xF0);
+  const auto from2 = leadBytes & static_cast<std::uint32_t>(_mm256_movemask_epi8(in));
+  const int whole = limit - CutSequenceLength(from2, AtLeastAVX2(in, 0xE0), from4, limit);
+  const std::uint32_t leads = leadBytes & LowBits(whole);
+  if constexpr (kStore) {
+    if ((from4 & leads) == 0) {
+      StoreLeadsBMPAVX2(p, leads, out + count);
+    } else {
+      StoreLeadsAVX2(p, leads, out + count);
+    }
+  }
+  count += static_cast<std::size_t>(std::popcount(leads));
+  const TByte* const flaggedByte = p + limit;
+  p += whole;
+  if (flagged != 0) {
+    while (p <= flaggedByte) p = SequenceStep<kStore>(p, end, out, count);
+  }
+  return p;
+}
+
+// As DecodeBlocksSSE, in blocks of 32 bytes while at least 96 bytes and,
+// when storing, 64 free slots remain.
+template <bool kStore>
+U4_AVX2 TBlockProgress DecodeBlocksAVX2(const TByte* p, const TByte* const end, UCS4Char* out, std::size_t room) {
+  std::size_t count = 0;
+  const __m256i zero = _mm256_setzero_si256();
+  auto roomLeft = [&] { return end - p >= 96 && (!kStore || room - count >= 64); };
+  while (roomLeft()) {
+    __m256i block = Load256(p);
+    __m256i flags = FlagsAVX2(block, zero);
+    while (roomLeft()) {
+      const __m256i next = Load256(p + 32);
+      const __m256i nextFlags = FlagsAVX2(next, block);
+      const __m256i anyFlags = _mm256_or_si256(flags, nextFlags);
+      if (_mm256_testz_si256(anyFlags, anyFlags) == 0) {
+        const int skip = std::min(std::countr_zero(LeadMaskAVX2(block)), 3);
+        p = DecodeBlockAVX2<kStore>(p + skip, end, out, count);
+        break;
+      }
+      if (_mm256_movemask_epi8(block) == 0) {
+        if constexpr (kStore) {
+          UCS4Char* const at = out + count;
+          const __m128i low = _mm256_castsi256_si128(block);
+          const __m128i high = _mm256_extracti128_si256(block, 1);
+          Store256(at, _mm256_cvtepu8_epi32(low));
+          Store256(at + 8, _mm256_cvtepu8_epi32(_mm_srli_si128(low, 8)));
+          Store256(at + 16, _mm256_cvtepu8_epi32(high));
+          Store256(at + 24, _mm256_cvtepu8_epi32(_mm_srli_si128(high, 8)));
+        }
+        count += 32;
+      } else {
+        const std::uint32_t leads = LeadMaskAVX2(block);
+        if constexpr (kStore) {
+          if ((AtLeastAVX2(block, 0xF0) & leads) == 0) {
+            StoreLeadsBMPAVX2(p, leads, out + count);
+          } else {
+            StoreLeadsAVX2(p, leads, out + count);
+          }
+        }
+        count += static_cast<std::size_t>(std::popcount(leads));
+      }
+      p += 32;
+      block = next;
+      flags = nextFlags;
+    }
+  }
+  return {p, count};
+}
+
+// As IsValidSSE, 64 bytes at a time.
+U4_AVX2 bool IsValidAVX2(const TByte* p, std::size_t size) {
+  const TByte* const end = p + size;
+  __m256i prev = _mm256_setzero_si256();
+  __m256i flags = _mm256_setzero_si256();
+  const __m256i cutLimit =
+      _mm256_setr_epi8(-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1,
+                       -1, -1, -1, -1, -1, static_cast<char>(0xEF), static_cast<char>(0xDF), static_cast<char>(0xBF));
+  __m256i cut = _mm256_setzero_si256();
+  while (end - p >= 64) {
+    const __m256i a = Load256(p);
+    const __m256i b = Load256(p + 32);
+    if (_mm256_movemask_epi8(_mm256_or_si256(a, b)) == 0) {
+      flags = _mm256_or_si256(flags, cut);
+      cut = _mm256_setzero_si256();
+    } else {
+      flags = _mm256_or_si256(flags, _mm256_or_si256(FlagsAVX2(a, prev), FlagsAVX2(b, a)));
+      cut = _mm256_subs_epu8(b, cutLimit);
+    }
+    prev = b;
+    p += 64;
+  }
+  alignas(32) TByte rest[64] = {};
+  std::memcpy(rest, p, static_cast<std::size_t>(end - p));
+  const __m256i a = Load256(rest);
+  const __m256i b = Load256(rest + 32);
+  flags = _mm256_or_si256(flags, _mm256_or_si256(FlagsAVX2(a, prev), FlagsAVX2(b, a)));
+  return _mm256_testz_si256(flags, flags) != 0;
+}
+
+// As EncodeFourSSE, for eight code points; writes up to 32 bytes.
+U4_AVX2 inline int EncodeEightAVX2(const UCS4Char* in, char* out) {
+  __m256i cp = Load256(in);
+  const __m256i tooLarge = _mm256_cmpeq_epi32(_mm256_max_epu32(cp, _mm256_set1_epi32(0x110000)), cp);
+  cp = _mm256_blendv_epi8(cp, _mm256_set1_epi32(0xFFFD), tooLarge);
+  const __m256i low6 = _mm256_set1_epi32(0x3F);
+  const __m256i x0 = _mm256_and_si256(cp, low6);
+  const __m256i x1 = _mm256_and_si256(_mm256_srli_epi32(cp, 6), low6);
+  const __m256i x2 = _mm256_and_si256(_mm256_srli_epi32(cp, 12), low6);
+  const __m256i two =
+      _mm256_or_si256(_mm256_or_si256(_mm256_set1_epi32(0x80C0), _mm256_srli_epi32(cp, 6)), _mm256_slli_epi32(x0, 8));
+  const __m256i three = _mm256_or_si256(_mm256_or_si256(_mm256_set1_epi32(0x8080E0), _mm256_srli_epi32(cp, 12)),
+                                        _mm256_or_si256(_mm256_slli_epi32(x1, 8), _mm256_slli_epi32(x0, 16)));
+  const __m256i four = _mm256_or_si256(
+      _mm256_or_si256(_mm256_set1_epi32(static_cast<int>(0x808080F0u)), _mm256_srli_epi32(cp, 18)),
+      _mm256_or_si256(_mm256_slli_epi32(x2, 8), _mm256_or_si256(_mm256_slli_epi32(x1, 16), _mm256_slli_epi32(x0, 24))));
+  const __m256i ge2 = _mm256_cmpgt_epi32(cp, _mm256_set1_epi32(0x7F));
+  const __m256i ge3 = _mm256_cmpgt_epi32(cp, _mm256_set1_epi32(0x7FF));
+  const __m256i ge4 = _mm256_cmpgt_epi32(cp, _mm256_set1_epi32(0xFFFF));
+  __m256i bytes = _mm256_blendv_epi8(cp, two, ge2);
+  bytes = _mm256_blendv_epi8(bytes, three, ge3);
+  bytes = _mm256_blendv_epi8(bytes, four, ge4);
+  const int m2 = _mm256_movemask_ps(_mm256_castsi256_ps(ge2));
+  const int m3 = _mm256_movemask_ps(_mm256_castsi256_ps(ge3));
+  const int m4 = _mm256_movemask_ps(_mm256_castsi256_ps(ge4));
+  const int setLow = kSpread4[m2 & 0xF] + kSpread4[m3 & 0xF] + kSpread4[m4 & 0xF];
+  const int setHigh = kSpread4[m2 >> 4] + kSpread4[m3 >> 4] + kSpread4[m4 >> 4];
+  const __m256i order = _mm256_inserti128_si256(
+      _mm256_castsi128_si256(Load128(kEncodeOrder.bytes[setLow])), Load128(kEncodeOrder.bytes[setHigh]), 1);
+  const __m256i packed = _mm256_shuffle_epi8(bytes, order);
+  const int lengthLow = kEncodeOrder.length[setLow];
+  _mm_storeu_si128(static_cast<__m128i*>(static_cast<void*>(out)), _mm256_castsi256_si128(packed));
+  _mm_storeu_si128(static_cast<__m128i*>(static_cast<void*>(out + lengthLow)), _mm256_extracti128_si256(packed, 1));
+  return lengthLow + kEncodeOrder.length[setHigh];
+}
+
+// As EncodeSSE, 16 code points at a time.
+U4_AVX2 std::size_t EncodeAVX2(const UCS4Char* in, std::size_t count, char* const out) {
+  const UCS4Char* const end = in + count;
+  char* at = out;
+  const __m256i notAscii = _mm256_set1_epi32(~0x7F);
+  while (end - in >= 16) {
+    const __m256i a = Load256(in);
+    const __m256i b = Load256(in + 8);
+    if (_mm256_testz_si256(_mm256_or_si256(a, b), notAscii) != 0) {
+      // Words in the order a0-3 b0-3 a4-7 b4-7 per lane pair; put each half in order.
+      const __m256i words = _mm256_permute4x64_epi64(_mm256_packus_epi32(a, b), 0xD8);
+      Store128(at, _mm_packus_epi16(_mm256_castsi256_si128(words), _mm256_extracti128_si256(words, 1)));
+      at += 16;
+    } else {
+      at += EncodeEightAVX2(in, at);
+      at += EncodeEightAVX2(in + 8, at);
+    }
+    in += 16;
+  }
+  for (; in < end; ++in) at += EncodeInto(*in, at);
+  return static_cast<std::size_t>(at - out);
+}
+
+// The number of bytes that are not continuation bytes (see CountLeadBytes).
+U4_AVX2 std::size_t CountLeadBytesAVX2(const TByte* p, const TByte* const end) {
+  std::size_t count = 0;
+  const __m256i continuationTop = Set1Byte256(0xBF);
+  while (end - p >= 64) {
+    const auto a = static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_cmpgt_epi8(Load256(p), continuationTop)));
+    const auto b = static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_cmpgt_epi8(Load256(p + 32), continuationTop)));
+    count += static_cast<std::size_t>(std::popcount(std::uint64_t{b} << 32 | a));
+    p += 64;
+  }
+  for (; p < end; ++p) count += (*p & 0xC0) != 0x80 ? 1 : 0;
+  return count;
+}
+
+#endif  // U4_UTF8_X86
+
+// --- Choosing a path --------------------------------------------------------
+
+// Texts shorter than this go straight to the sequence loop: the block paths
+// would hand them back to it anyway.
+constexpr std::size_t kBlockMinimum = 64;
+
+detail::TUTF8Path DetectBestPath() {
+#if defined(U4_UTF8_X86)
+  __builtin_cpu_init();
+  if (__builtin_cpu_supports("avx2") && __builtin_cpu_supports("popcnt")) return detail::TUTF8Path::kAVX2;
+  if (__builtin_cpu_supports("sse4.2") && __builtin_cpu_supports("popcnt")) return detail::TUTF8Path::kSSE42;
+#endif
+  return detail::TUTF8Path::kScalar;
+}
+
+std::atomic<detail::TUTF8Path>& PathSetting() {
+  static std::atomic<detail::TUTF8Path> setting{detail::BestUTF8Path()};
+  return setting;
+}
+
+detail::TUTF8Path ActivePath() { return PathSetting().load(std::memory_order_relaxed); }
+
+// Decodes (or counts) `text` with the block path in use, then the sequence
+// loop; `out` has room for `room` code points.
+template <bool kStore>
+std::size_t DecodeLong(std::string_view text, UCS4Char* out, std::size_t room) {
+  const TByte* const begin = AsBytes(text.data());
+  const TByte* const end = begin + text.size();
+  TBlockProgress progress{begin, 0};
+  switch (ActivePath()) {
+#if defined(U4_UTF8_X86)
+    case detail::TUTF8Path::kAVX2:
+      progress = DecodeBlocksAVX2<kStore>(begin, end, out, room);
+      break;
+    case detail::TUTF8Path::kSSE42:
+      progress = DecodeBlocksSSE<kStore>(begin, end, out, room);
+      break;
+#endif
+    default:
+      break;
+  }
+  return Walk<kStore ? TWalk::kDecode : TWalk::kCount>(progress.p, end, out, progress.count);
+}
+
+// Encodes `count` code points at `in` into `out`, which has room for four
+// bytes each, with the path in use; returns the bytes written.
+std::size_t EncodeAll(const UCS4Char* in, std::size_t count, char* const out) {
+#if defined(U4_UTF8_X86)
+  if (count >= 16) {
+    switch (ActivePath()) {
+      case detail::TUTF8Path::kAVX2:
+        return EncodeAVX2(in, count, out);
+      case detail::TUTF8Path::kSSE42:
+        return EncodeSSE(in, count, out);
+      default:
+        break;
+    }
+  }
+#endif
+  char* at = out;
+  for (std::size_t i = 0; i < count; ++i) {
+    const UCS4Char codePoint = in[i];
+    if (codePoint < 0x80) {
+      *at++ = static_cast<char>(codePoint);
+    } else {
+      at += EncodeInto(codePoint, at);
+    }
+  }
+  return static_cast<std::size_t>(at - out);
+}
+
+// CountLeadBytes with the path in use.
+std::size_t LeadByteCount(const TByte* p, const TByte* const end) {
+#if defined(U4_UTF8_X86)
+  if (ActivePath() == detail::TUTF8Path::kAVX2) return CountLeadBytesAVX2(p, end);
+#endif
+  return CountLeadBytes(p, end);
+}
+
 // Decodes `text` (already checked for size) into a new string.
 IU4String* StringFromUTF8(std::string_view text) {
   if (text.empty()) return U4Empty();
   if (text.size() <= kStackSlots) {
     UCS4Char slots[kStackSlots];
-    const std::size_t count = detail::DecodeUTF8(text, slots);
+    const std::size_t count = detail::DecodeUTF8(text, slots, kStackSlots);
     return U4FromArray({slots, count});
   }
   // A longer text is decoded straight into the block of a new string sized
   // by a quick count, which is exact for valid text: no temporary array,
   // whose fresh pages would cost as much as the block's own.
   const TByte* p = AsBytes(text.data());
-  const std::size_t bound = CountLeadBytes(p, p + text.size());
+  const std::size_t bound = LeadByteCount(p, p + text.size());
   if (bound == 0) return U4Empty();
   auto s = std::make_unique<TU4String>(detail::CheckedU32(bound));
   // The block was just allocated writable by the zero-filled constructor;
   // Data only hands it out read-only. Nobody else sees the string yet.
   auto* block = const_cast<UCS4Char*>(s->Data());
-  const std::size_t count = detail::DecodeUTF8(text, block + 1);
+  const std::size_t count = detail::DecodeUTF8(text, block + 1, bound);
   if (count == bound) return detail::Adopt(s.release());
   // Invalid bytes were dropped: the block is too big, so copy the code points
   // into one of the exact size.
@@ -276,14 +1086,22 @@ IU4String* StringFromUTF8(std::string_view text) {
 
 namespace detail {
 
+std::size_t DecodeUTF8(std::string_view text, UCS4Char* out, std::size_t room) {
+  CheckByteLength(text.size());
+  if (text.size() < kBlockMinimum) return WalkAny<TWalk::kDecode>(text, out);
+  return DecodeLong<true>(text, out, room);
+}
+
 std::size_t DecodeUTF8(std::string_view text, UCS4Char* out) {
   CheckByteLength(text.size());
-  return WalkAny<TWalk::kDecode>(text, out);
+  if (text.size() < kBlockMinimum) return WalkAny<TWalk::kDecode>(text, out);
+  return DecodeLong<true>(text, out, CountUTF8(text));
 }
 
 std::size_t CountUTF8(std::string_view text) {
   CheckByteLength(text.size());
-  return WalkAny<TWalk::kCount>(text, nullptr);
+  if (text.size() < kBlockMinimum) return WalkAny<TWalk::kCount>(text, nullptr);
+  return DecodeLong<false>(text, nullptr, 0);
 }
 
 TU4ByteString EncodeUTF8(const UCS4Char* codePoints, std::size_t count) {
@@ -296,18 +1114,24 @@ TU4ByteString EncodeUTF8(const UCS4Char* codePoints, std::size_t count) {
   std::unique_ptr<char[]> heapRoom;
   if (count > kStackSlots) heapRoom = std::make_unique_for_overwrite<char[]>(count * 4);
   char* const room = heapRoom ? heapRoom.get() : stackRoom;
-  char* out = room;
-  for (std::size_t i = 0; i < count; ++i) {
-    const UCS4Char codePoint = codePoints[i];
-    if (codePoint < 0x80) {
-      *out++ = static_cast<char>(codePoint);
-    } else {
-      out += EncodeInto(codePoint, out);
-    }
-  }
-  const auto total = static_cast<std::size_t>(out - room);
+  const std::size_t total = EncodeAll(codePoints, count, room);
   CheckByteLength(total);
   return TU4ByteString(std::string(room, total));
+}
+
+std::size_t EncodeUTF8Into(const UCS4Char* codePoints, std::size_t count, char* out) {
+  return EncodeAll(codePoints, count, out);
+}
+
+TUTF8Path BestUTF8Path() {
+  static const TUTF8Path best = DetectBestPath();
+  return best;
+}
+
+bool SetUTF8PathForTesting(TUTF8Path path) {
+  if (static_cast<int>(path) > static_cast<int>(BestUTF8Path())) return false;
+  PathSetting().store(path, std::memory_order_relaxed);
+  return true;
 }
 
 }  // namespace detail
@@ -351,6 +1175,18 @@ TU4ByteString U4ToUTF8(const IU4String* S) {
 
 bool U4IsValidUTF8(std::string_view text) {
   CheckByteLength(text.size());
+#if defined(U4_UTF8_X86)
+  if (text.size() >= kBlockMinimum) {
+    switch (ActivePath()) {
+      case detail::TUTF8Path::kAVX2:
+        return IsValidAVX2(AsBytes(text.data()), text.size());
+      case detail::TUTF8Path::kSSE42:
+        return IsValidSSE(AsBytes(text.data()), text.size());
+      default:
+        break;
+    }
+  }
+#endif
   return WalkAny<TWalk::kValidate>(text, nullptr) != kInvalid;
 }
 

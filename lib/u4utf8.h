@@ -127,9 +127,15 @@ inline constexpr std::size_t kMaxUTF8Bytes = 2147483647;
 
 // Decodes `text` into `out`, dropping invalid bytes one at a time, and
 // returns the number of code points written: exactly CountUTF8(text), at most
-// text.size(); nothing is written past them. Reads nothing outside `text`.
-// Raises ERangeError, before writing anything, when text.size() exceeds
-// kMaxUTF8Bytes. The one decoding loop of the library.
+// text.size(). `out` has room for `room` code points, at least that many; the
+// fast paths may use the slots past the result as scratch space, never past
+// `room`. Reads nothing outside `text`. Raises ERangeError, before writing
+// anything, when text.size() exceeds kMaxUTF8Bytes. The one decoding loop of
+// the library.
+std::size_t DecodeUTF8(std::string_view text, UCS4Char* out, std::size_t room);
+
+// As above for an `out` with room for exactly CountUTF8(text) code points:
+// nothing is written past them.
 std::size_t DecodeUTF8(std::string_view text, UCS4Char* out);
 
 // The number of code points DecodeUTF8 makes of `text`, without storing them.
@@ -138,6 +144,26 @@ std::size_t CountUTF8(std::string_view text);
 
 // The UTF-8 form of `codePoints` (encoded as U4EncodeUTF8Char does).
 TU4ByteString EncodeUTF8(const UCS4Char* codePoints, std::size_t count);
+
+// Writes the UTF-8 form of `codePoints` to `out`, which has room for four
+// bytes each (all of which may be used as scratch space), and returns the
+// number of bytes of the result. No size limit.
+std::size_t EncodeUTF8Into(const UCS4Char* codePoints, std::size_t count, char* out);
+
+// Internal: for tests.
+//
+// The implementations of the conversions, slowest first. Each gives the same
+// results; the fastest one the processor supports is used unless a test
+// forces another.
+enum class TUTF8Path { kScalar, kSSE42, kAVX2 };
+
+// The fastest path the processor supports.
+TUTF8Path BestUTF8Path();
+
+// Makes every conversion use `path` from now on and returns true, or returns
+// false and changes nothing when the processor lacks it. Not for use while
+// other threads convert.
+bool SetUTF8PathForTesting(TUTF8Path path);
 
 }  // namespace detail
 }  // namespace u4

@@ -651,3 +651,42 @@ TEST(Operations, ArgumentsTooLongToMeasureRaise) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(Interop, U32StringsConvertBothWays) {
+  u4::TU4StringPool pool;
+  const std::u32string text = U"Stra\u00DFe \U0001F600";
+  u4::IU4String* s = u4::U4FromU32String(text);
+  EXPECT_EQ(Of(s), text);
+  EXPECT_EQ(u4::U4ToU32String(s), text);
+  EXPECT_EQ(u4::U4ToU32String(nullptr), U"");
+  EXPECT_EQ(u4::U4ToU32String(u4::U4Empty()), U"");
+  EXPECT_NE(u4::U4FromU32String(U""), nullptr);
+}
+
+TEST(Interop, ViewWorksWithStandardAlgorithms) {
+  u4::TU4StringPool pool;
+  u4::IU4String* s = S(U"banana");
+  const std::span<const u4::UCS4Char> view = u4::U4View(s);
+  EXPECT_EQ(view.data(), s->Data() + 1);  // no copy for a library string
+  EXPECT_EQ(std::count(view.begin(), view.end(), U'a'), 3);
+  std::u32string seen;
+  for (u4::UCS4Char c : u4::U4View(s)) seen.push_back(c);
+  EXPECT_EQ(seen, U"banana");
+  EXPECT_TRUE(u4::U4View(nullptr).empty());
+  EXPECT_TRUE(u4::U4View(u4::U4Empty()).empty());
+}
+
+TEST(Interop, ViewOfAStringWithoutBlockIsAPoolOwnedCopy) {
+  const std::uint32_t block[] = {3, 'x', 'y', 'z'};
+  THandMadeBlock handMade(block);
+  EXPECT_EQ(u4::U4View(&handMade).data(), block + 1);  // a block is viewed in place
+  u4::TU4StringPool pool;
+  TForeign foreign(U"xyz");
+  const auto view = u4::U4View(&foreign);
+  EXPECT_EQ(std::u32string(view.begin(), view.end()), U"xyz");
+  EXPECT_EQ(pool.Size(), 1u);
+}
+
+}  // namespace
