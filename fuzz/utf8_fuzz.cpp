@@ -1,7 +1,8 @@
 // UTF-8 decoding of any bytes: never raises, agrees with an independent
-// reference decoder (also on a prefix cut inside a sequence, and sequence by
-// sequence through U4DecodeUTF8Char), re-encodes to bytes that decode to the
-// same code points, and reports validity exactly when no byte was dropped.
+// reference decoder (on every path the processor has, on a prefix cut inside
+// a sequence, and sequence by sequence through U4DecodeUTF8Char), re-encodes
+// to bytes that decode to the same code points, and reports validity exactly
+// when no byte was dropped.
 // The same bytes read as 32-bit words encode to text that decodes back to
 // them, with surrogates dropped and values above U+10FFFF as U+FFFD.
 #include <cstdint>
@@ -158,6 +159,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::u32string one(1, c);
     FUZZ_CHECK(std::string_view(out, static_cast<std::size_t>(n)) == u4::U4ToUTF8(S(one)).Bytes());
     for (std::int32_t k = n; k < 4; ++k) FUZZ_CHECK(out[k] == "\x11\x22\x33\x44"[k]);
+  }
+
+  // Every decoding path the processor has (the block paths and the plain
+  // sequence loop) agrees with the reference.
+  for (const auto path : {u4::detail::TUTF8Path::kScalar, u4::detail::TUTF8Path::kSSE42, u4::detail::TUTF8Path::kAVX2}) {
+    if (!u4::detail::SetUTF8PathForTesting(path)) continue;
+    const bool agrees = fuzz::CodePoints(u4::U4FromUTF8(bytes)) == want && u4::U4IsValidUTF8(bytes) == !dropped &&
+                        fuzz::CodePoints(u4::U4FromUTF8(u4::U4ToUTF8(S(words)))) == wordsBack;
+    u4::detail::SetUTF8PathForTesting(u4::detail::BestUTF8Path());
+    FUZZ_CHECK(agrees);
   }
 
   // The builder's text append decodes by the same rules, whether the text
