@@ -380,35 +380,15 @@ TEST(U4SwapCase, InvertsCaseWithoutExpansion) {
 
 // A string that keeps its code points to itself (no storage block), and one
 // whose length cannot be measured.
-class TForeignString final : public u4::IU4String {
+class TForeignString final : public TForeignText {
  public:
-  TForeignString(std::u32string text, bool unmeasurable) : FText(std::move(text)), FUnmeasurable(unmeasurable) {}
+  TForeignString(std::u32string text, bool unmeasurable) : TForeignText(std::move(text)), FUnmeasurable(unmeasurable) {}
   std::int32_t Length() const override {
     if (FUnmeasurable) throw u4::ERangeError();
-    return static_cast<std::int32_t>(FText.size());
+    return TForeignText::Length();
   }
-  UCS4Char GetChar(std::uint32_t index) const override {
-    if (index >= FText.size()) throw u4::ERangeError();
-    return FText[index];
-  }
-  void SetChar(std::uint32_t, UCS4Char) override {}
-  u4::pu4char Data() const override { return nullptr; }
-  u4::IU4String* SubString(std::uint32_t, std::uint32_t) const override { return nullptr; }
-  u4::IU4String* Clone() const override { return nullptr; }
-  std::int32_t IndexOf(const u4::IU4String*, std::uint32_t) const override { return -1; }
-  std::int32_t LastIndexOf(const u4::IU4String*) const override { return -1; }
-  std::int32_t IndexOfChar(UCS4Char, std::uint32_t) const override { return -1; }
-  u4::IU4String* Replace(const u4::IU4String*, const u4::IU4String*) const override { return nullptr; }
-  u4::IU4String* Trim() const override { return nullptr; }
-  u4::IU4String* Reverse() const override { return nullptr; }
-  u4::IU4String* Concat(const u4::IU4String*) const override { return nullptr; }
-  u4::IU4String* AppendChar(UCS4Char) const override { return nullptr; }
-  bool Equals(const u4::IU4String*) const override { return false; }
-  std::int32_t CompareTo(const u4::IU4String*) const override { return 0; }
-  bool IsEmpty() const override { return FText.empty(); }
 
  private:
-  std::u32string FText;
   bool FUnmeasurable;
 };
 

@@ -105,25 +105,12 @@ TEST(GetChar, OutOfRangeIndexRaises) {
 
 // A string that keeps its code points in a caller's block, so that tests can
 // reach counts that a real allocation could not hold.
-class THandMadeBlock final : public u4::IU4String {
+class THandMadeBlock final : public TTestString {
  public:
   explicit THandMadeBlock(const std::uint32_t* block) : FBlock(block) {}
   std::int32_t Length() const override { return u4::detail::CheckedI32(FBlock[0]); }
   u4::UCS4Char GetChar(std::uint32_t i) const override { return FBlock[i + 1]; }
-  void SetChar(std::uint32_t, u4::UCS4Char) override {}
   u4::pu4char Data() const override { return FBlock; }
-  IU4String* SubString(std::uint32_t, std::uint32_t) const override { return nullptr; }
-  IU4String* Clone() const override { return nullptr; }
-  std::int32_t IndexOf(const IU4String*, std::uint32_t) const override { return -1; }
-  std::int32_t LastIndexOf(const IU4String*) const override { return -1; }
-  std::int32_t IndexOfChar(u4::UCS4Char, std::uint32_t) const override { return -1; }
-  IU4String* Replace(const IU4String*, const IU4String*) const override { return nullptr; }
-  IU4String* Trim() const override { return nullptr; }
-  IU4String* Reverse() const override { return nullptr; }
-  IU4String* Concat(const IU4String*) const override { return nullptr; }
-  IU4String* AppendChar(u4::UCS4Char) const override { return nullptr; }
-  bool Equals(const IU4String*) const override { return false; }
-  std::int32_t CompareTo(const IU4String*) const override { return 0; }
   bool IsEmpty() const override { return FBlock[0] == 0; }
 
  private:
@@ -195,57 +182,18 @@ TEST(Factories, ArrayAbove4294967295ElementsRaises) {
 // ---------------------------------------------------------------------------
 // The search and transformation operations
 
-// A string of another implementation without a storage block: the library has
-// to read it through Length and GetChar. Its other operations must not be
-// needed, so they fail loudly.
-class TForeign final : public u4::IU4String {
- public:
-  explicit TForeign(std::u32string text) : FText(std::move(text)) {}
-  std::int32_t Length() const override { return u4::detail::CheckedI32(FText.size()); }
-  u4::UCS4Char GetChar(std::uint32_t i) const override { return FText.at(i); }
-  void SetChar(std::uint32_t, u4::UCS4Char) override { Unexpected(); }
-  u4::pu4char Data() const override { return nullptr; }
-  IU4String* SubString(std::uint32_t, std::uint32_t) const override { Unexpected(); }
-  IU4String* Clone() const override { Unexpected(); }
-  std::int32_t IndexOf(const IU4String*, std::uint32_t) const override { Unexpected(); }
-  std::int32_t LastIndexOf(const IU4String*) const override { Unexpected(); }
-  std::int32_t IndexOfChar(u4::UCS4Char, std::uint32_t) const override { Unexpected(); }
-  IU4String* Replace(const IU4String*, const IU4String*) const override { Unexpected(); }
-  IU4String* Trim() const override { Unexpected(); }
-  IU4String* Reverse() const override { Unexpected(); }
-  IU4String* Concat(const IU4String*) const override { Unexpected(); }
-  IU4String* AppendChar(u4::UCS4Char) const override { Unexpected(); }
-  bool Equals(const IU4String*) const override { Unexpected(); }
-  std::int32_t CompareTo(const IU4String*) const override { Unexpected(); }
-  bool IsEmpty() const override { return FText.empty(); }
-
- private:
-  [[noreturn]] static void Unexpected() { throw std::logic_error("TForeign: only Length and GetChar may be used"); }
-  std::u32string FText;
-};
+// A string of another implementation without a storage block: the library
+// has to read it through Length and GetChar.
+using TForeign = TForeignText;
 
 // A foreign string that reports `length` code points but must never be read:
 // it stands for strings far too long to allocate in a test.
-class TUnreadable final : public u4::IU4String {
+class TUnreadable final : public TTestString {
  public:
   explicit TUnreadable(std::int32_t length) : FLength(length) {}
   std::int32_t Length() const override { return FLength; }
   u4::UCS4Char GetChar(std::uint32_t) const override { throw std::logic_error("TUnreadable: read"); }
-  void SetChar(std::uint32_t, u4::UCS4Char) override {}
   u4::pu4char Data() const override { return nullptr; }
-  IU4String* SubString(std::uint32_t, std::uint32_t) const override { return nullptr; }
-  IU4String* Clone() const override { return nullptr; }
-  std::int32_t IndexOf(const IU4String*, std::uint32_t) const override { return -1; }
-  std::int32_t LastIndexOf(const IU4String*) const override { return -1; }
-  std::int32_t IndexOfChar(u4::UCS4Char, std::uint32_t) const override { return -1; }
-  IU4String* Replace(const IU4String*, const IU4String*) const override { return nullptr; }
-  IU4String* Trim() const override { return nullptr; }
-  IU4String* Reverse() const override { return nullptr; }
-  IU4String* Concat(const IU4String*) const override { return nullptr; }
-  IU4String* AppendChar(u4::UCS4Char) const override { return nullptr; }
-  bool Equals(const IU4String*) const override { return false; }
-  std::int32_t CompareTo(const IU4String*) const override { return 0; }
-  bool IsEmpty() const override { return FLength == 0; }
 
  private:
   std::int32_t FLength;

@@ -71,18 +71,17 @@ using TRandom = std::independent_bits_engine<std::mt19937, 32, std::uint32_t>;
 // read), or one too long to be measured (Length raises, as for a count above
 // 2147483647). Equals compares code points, or gives a fixed answer when one
 // is set.
-class TForeignString final : public IU4String {
+class TForeignString final : public TForeignText {
  public:
   enum TBlock { kNoBlock, kStaleBlock, kTooLong };
 
   explicit TForeignString(std::u32string text, TBlock block = kNoBlock)
-      : FText(std::move(text)), FTooLong(block == kTooLong) {
+      : TForeignText(std::move(text)), FTooLong(block == kTooLong) {
     if (block == kStaleBlock) {
       FBlock.assign(FText.size() + 2, U'z');
       FBlock[0] = static_cast<std::uint32_t>(FText.size() + 1);
     }
   }
-  ~TForeignString() = default;
   TForeignString(const TForeignString&) = delete;
   TForeignString& operator=(const TForeignString&) = delete;
 
@@ -90,36 +89,15 @@ class TForeignString final : public IU4String {
 
   std::int32_t Length() const override {
     if (FTooLong) throw u4::ERangeError();
-    return static_cast<std::int32_t>(FText.size());
-  }
-  UCS4Char GetChar(std::uint32_t index) const override {
-    if (index >= FText.size()) throw u4::ERangeError();
-    return FText[index];
+    return TForeignText::Length();
   }
   u4::pu4char Data() const override { return FBlock.empty() ? nullptr : FBlock.data(); }
   bool Equals(const IU4String* other) const override {
     if (FEqualsAnswer) return *FEqualsAnswer;
     return Of(other).value_or(U"") == FText;
   }
-  bool IsEmpty() const override { return FText.empty(); }
-
-  void SetChar(std::uint32_t, UCS4Char) override { Unused(); }
-  IU4String* SubString(std::uint32_t, std::uint32_t) const override { Unused(); }
-  IU4String* Clone() const override { Unused(); }
-  std::int32_t IndexOf(const IU4String*, std::uint32_t) const override { Unused(); }
-  std::int32_t LastIndexOf(const IU4String*) const override { Unused(); }
-  std::int32_t IndexOfChar(UCS4Char, std::uint32_t) const override { Unused(); }
-  IU4String* Replace(const IU4String*, const IU4String*) const override { Unused(); }
-  IU4String* Trim() const override { Unused(); }
-  IU4String* Reverse() const override { Unused(); }
-  IU4String* Concat(const IU4String*) const override { Unused(); }
-  IU4String* AppendChar(UCS4Char) const override { Unused(); }
-  std::int32_t CompareTo(const IU4String*) const override { Unused(); }
 
  private:
-  [[noreturn]] static void Unused() { throw std::logic_error("not used by these tests"); }
-
-  std::u32string FText;
   bool FTooLong;
   std::vector<std::uint32_t> FBlock;
   std::optional<bool> FEqualsAnswer;

@@ -17,21 +17,15 @@ using testing::StrEq;
 using testing::ThrowsMessage;
 
 // A string of another implementation without a storage block: the functions
-// read its code points through Length and GetChar, and call the operations
-// the documents name (SubString, IndexOf, LastIndexOf), answered here from a
-// plain model. Any other operation fails loudly.
-class TForeign final : public u4::IU4String {
+// read its code points through Length and GetChar, and call its SubString,
+// IndexOf and LastIndexOf, answered here from a plain model.
+class TForeign final : public TForeignText {
  public:
-  explicit TForeign(std::u32string text) : FText(std::move(text)) {}
-  std::int32_t Length() const override { return u4::detail::CheckedI32(FText.size()); }
-  u4::UCS4Char GetChar(std::uint32_t i) const override { return FText.at(i); }
-  void SetChar(std::uint32_t, u4::UCS4Char) override { Unexpected(); }
-  u4::pu4char Data() const override { return nullptr; }
+  using TForeignText::TForeignText;
   IU4String* SubString(std::uint32_t start, std::uint32_t count) const override {
     if (start >= FText.size() || count == 0) return nullptr;
     return S(FText.substr(start, count));
   }
-  IU4String* Clone() const override { Unexpected(); }
   std::int32_t IndexOf(const IU4String* needle, std::uint32_t start) const override {
     const Text n = Of(needle);
     if (!n || n->empty() || start > FText.size()) return -1;
@@ -41,28 +35,17 @@ class TForeign final : public u4::IU4String {
     const Text n = Of(needle);
     return !n || n->empty() ? -1 : Position(FText.rfind(*n));
   }
-  std::int32_t IndexOfChar(u4::UCS4Char, std::uint32_t) const override { Unexpected(); }
-  IU4String* Replace(const IU4String*, const IU4String*) const override { Unexpected(); }
-  IU4String* Trim() const override { Unexpected(); }
-  IU4String* Reverse() const override { Unexpected(); }
-  IU4String* Concat(const IU4String*) const override { Unexpected(); }
-  IU4String* AppendChar(u4::UCS4Char) const override { Unexpected(); }
-  bool Equals(const IU4String*) const override { Unexpected(); }
-  std::int32_t CompareTo(const IU4String*) const override { Unexpected(); }
-  bool IsEmpty() const override { return FText.empty(); }
 
  private:
-  [[noreturn]] static void Unexpected() { throw std::logic_error("TForeign: operation not expected"); }
   static std::int32_t Position(std::size_t index) {
     return index == std::u32string::npos ? -1 : static_cast<std::int32_t>(index);
   }
-  std::u32string FText;
 };
 
 // A foreign string whose Length is `length` at the first call and `later`
 // afterwards (0 for never changing), never read: it stands for strings far
 // too long to allocate, and for strings that break their own contract.
-class TUnreadable final : public u4::IU4String {
+class TUnreadable final : public TTestString {
  public:
   explicit TUnreadable(std::int32_t length, std::int32_t later = 0) : FLength(length), FLater(later) {}
   std::int32_t Length() const override {
@@ -71,20 +54,7 @@ class TUnreadable final : public u4::IU4String {
     return now;
   }
   u4::UCS4Char GetChar(std::uint32_t) const override { return 'z'; }
-  void SetChar(std::uint32_t, u4::UCS4Char) override {}
   u4::pu4char Data() const override { return nullptr; }
-  IU4String* SubString(std::uint32_t, std::uint32_t) const override { return nullptr; }
-  IU4String* Clone() const override { return nullptr; }
-  std::int32_t IndexOf(const IU4String*, std::uint32_t) const override { return -1; }
-  std::int32_t LastIndexOf(const IU4String*) const override { return -1; }
-  std::int32_t IndexOfChar(u4::UCS4Char, std::uint32_t) const override { return -1; }
-  IU4String* Replace(const IU4String*, const IU4String*) const override { return nullptr; }
-  IU4String* Trim() const override { return nullptr; }
-  IU4String* Reverse() const override { return nullptr; }
-  IU4String* Concat(const IU4String*) const override { return nullptr; }
-  IU4String* AppendChar(u4::UCS4Char) const override { return nullptr; }
-  bool Equals(const IU4String*) const override { return false; }
-  std::int32_t CompareTo(const IU4String*) const override { return 0; }
   bool IsEmpty() const override { return FLength == 0; }
 
  private:
