@@ -369,7 +369,7 @@ TEST(U4CompareText, EqualsU4CompareOfU4LowerCaseAndKeepsNoString) {
   }
 }
 
-// The distance as the documents define it: the whole matrix.
+// The distance by its definition: the whole matrix.
 std::size_t FullMatrixDistance(const std::u32string& a, const std::u32string& b) {
   std::vector<std::vector<std::size_t>> d(a.size() + 1, std::vector<std::size_t>(b.size() + 1));
   for (std::size_t i = 0; i <= a.size(); ++i) d[i][0] = i;
