@@ -939,11 +939,39 @@ U4_AVX2 inline int EncodeEightAVX2(const UCS4Char* in, char* out) {
   return lengthLow + kEncodeOrder.length[setHigh];
 }
 
+// As EncodeEightAVX2, for code points below U+10000 only: no 4-byte forms
+// and no U+FFFD rule, so fewer steps.
+U4_AVX2 inline int EncodeEightBMPAVX2(const UCS4Char* in, char* out) {
+  const __m256i cp = Load256(in);
+  const __m256i low6 = _mm256_set1_epi32(0x3F);
+  const __m256i x0 = _mm256_and_si256(cp, low6);
+  const __m256i x1 = _mm256_and_si256(_mm256_srli_epi32(cp, 6), low6);
+  const __m256i two =
+      _mm256_or_si256(_mm256_or_si256(_mm256_set1_epi32(0x80C0), _mm256_srli_epi32(cp, 6)), _mm256_slli_epi32(x0, 8));
+  const __m256i three = _mm256_or_si256(_mm256_or_si256(_mm256_set1_epi32(0x8080E0), _mm256_srli_epi32(cp, 12)),
+                                        _mm256_or_si256(_mm256_slli_epi32(x1, 8), _mm256_slli_epi32(x0, 16)));
+  const __m256i ge2 = _mm256_cmpgt_epi32(cp, _mm256_set1_epi32(0x7F));
+  const __m256i ge3 = _mm256_cmpgt_epi32(cp, _mm256_set1_epi32(0x7FF));
+  const __m256i bytes = _mm256_blendv_epi8(_mm256_blendv_epi8(cp, two, ge2), three, ge3);
+  const int m2 = _mm256_movemask_ps(_mm256_castsi256_ps(ge2));
+  const int m3 = _mm256_movemask_ps(_mm256_castsi256_ps(ge3));
+  const int setLow = kSpread4[m2 & 0xF] + kSpread4[m3 & 0xF];
+  const int setHigh = kSpread4[m2 >> 4] + kSpread4[m3 >> 4];
+  const __m256i order = _mm256_inserti128_si256(
+      _mm256_castsi128_si256(Load128(kEncodeOrder.bytes[setLow])), Load128(kEncodeOrder.bytes[setHigh]), 1);
+  const __m256i packed = _mm256_shuffle_epi8(bytes, order);
+  const int lengthLow = kEncodeOrder.length[setLow];
+  _mm_storeu_si128(static_cast<__m128i*>(static_cast<void*>(out)), _mm256_castsi256_si128(packed));
+  _mm_storeu_si128(static_cast<__m128i*>(static_cast<void*>(out + lengthLow)), _mm256_extracti128_si256(packed, 1));
+  return lengthLow + kEncodeOrder.length[setHigh];
+}
+
 // As EncodeSSE, 16 code points at a time.
 U4_AVX2 std::size_t EncodeAVX2(const UCS4Char* in, std::size_t count, char* const out) {
   const UCS4Char* const end = in + count;
   char* at = out;
   const __m256i notAscii = _mm256_set1_epi32(~0x7F);
+  const __m256i notBMP = _mm256_set1_epi32(~0xFFFF);
   while (end - in >= 16) {
     const __m256i a = Load256(in);
     const __m256i b = Load256(in + 8);
@@ -952,6 +980,9 @@ U4_AVX2 std::size_t EncodeAVX2(const UCS4Char* in, std::size_t count, char* cons
       const __m256i words = _mm256_permute4x64_epi64(_mm256_packus_epi32(a, b), 0xD8);
       Store128(at, _mm_packus_epi16(_mm256_castsi256_si128(words), _mm256_extracti128_si256(words, 1)));
       at += 16;
+    } else if (_mm256_testz_si256(_mm256_or_si256(a, b), notBMP) != 0) {
+      at += EncodeEightBMPAVX2(in, at);
+      at += EncodeEightBMPAVX2(in + 8, at);
     } else {
       at += EncodeEightAVX2(in, at);
       at += EncodeEightAVX2(in + 8, at);

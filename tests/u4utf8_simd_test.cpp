@@ -229,6 +229,15 @@ TEST_P(UTF8Paths, EncodesAgreeWithTheReferenceAtEveryOffset) {
     }
     ASSERT_EQ(Encode(codePoints), ReferenceEncode(codePoints)) << "round " << round;
   }
+  // Below U+10000 only, of all three lengths: blocks without 4-byte forms.
+  for (int round = 0; round < 500; ++round) {
+    std::vector<UCS4Char> codePoints(random() % 100);
+    for (UCS4Char& v : codePoints) {
+      const auto r = static_cast<std::uint32_t>(random());
+      v = r % 3 == 0 ? r % 0x80 : r % 3 == 1 ? r % 0x800 : r % 0x10000;
+    }
+    ASSERT_EQ(Encode(codePoints), ReferenceEncode(codePoints)) << "BMP round " << round;
+  }
 }
 
 // Long texts: results made in the string's own block (sized by a quick
