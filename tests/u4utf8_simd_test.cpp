@@ -262,11 +262,14 @@ std::string PathName(const testing::TestParamInfo<TUTF8Path>& info) {
       return "SSE42";
     case TUTF8Path::kAVX2:
       return "AVX2";
+    case TUTF8Path::kAVX512:
+      return "AVX512";
   }
   return "Unknown";
 }
 
-INSTANTIATE_TEST_SUITE_P(EachPath, UTF8Paths, testing::Values(TUTF8Path::kScalar, TUTF8Path::kSSE42, TUTF8Path::kAVX2),
+INSTANTIATE_TEST_SUITE_P(EachPath, UTF8Paths, testing::Values(TUTF8Path::kScalar, TUTF8Path::kSSE42, TUTF8Path::kAVX2,
+                                                                   TUTF8Path::kAVX512),
                          PathName);
 
 }  // namespace
