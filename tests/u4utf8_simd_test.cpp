@@ -229,6 +229,15 @@ TEST_P(UTF8Paths, EncodesAgreeWithTheReferenceAtEveryOffset) {
     }
     ASSERT_EQ(Encode(codePoints), ReferenceEncode(codePoints)) << "round " << round;
   }
+  // Below U+10000 only, of all three lengths: blocks without 4-byte forms.
+  for (int round = 0; round < 500; ++round) {
+    std::vector<UCS4Char> codePoints(random() % 100);
+    for (UCS4Char& v : codePoints) {
+      const auto r = static_cast<std::uint32_t>(random());
+      v = r % 3 == 0 ? r % 0x80 : r % 3 == 1 ? r % 0x800 : r % 0x10000;
+    }
+    ASSERT_EQ(Encode(codePoints), ReferenceEncode(codePoints)) << "BMP round " << round;
+  }
 }
 
 // Long texts: results made in the string's own block (sized by a quick
@@ -253,11 +262,14 @@ std::string PathName(const testing::TestParamInfo<TUTF8Path>& info) {
       return "SSE42";
     case TUTF8Path::kAVX2:
       return "AVX2";
+    case TUTF8Path::kAVX512:
+      return "AVX512";
   }
   return "Unknown";
 }
 
-INSTANTIATE_TEST_SUITE_P(EachPath, UTF8Paths, testing::Values(TUTF8Path::kScalar, TUTF8Path::kSSE42, TUTF8Path::kAVX2),
+INSTANTIATE_TEST_SUITE_P(EachPath, UTF8Paths, testing::Values(TUTF8Path::kScalar, TUTF8Path::kSSE42, TUTF8Path::kAVX2,
+                                                                   TUTF8Path::kAVX512),
                          PathName);
 
 }  // namespace
