@@ -204,7 +204,8 @@ template <TWalk kMode>
 [[noreturn]] void RaiseRangeError() { throw ERangeError(); }
 
 inline void CheckByteLength(std::size_t size) {
-  if (size > detail::kMaxUTF8Bytes) [[unlikely]] RaiseRangeError();
+  if (size > detail::kMaxUTF8Bytes) [[unlikely]]
+    RaiseRangeError();
 }
 
 // Writes the UTF-8 form of `codePoint` at `out` and returns its length.
@@ -331,8 +332,18 @@ constexpr TByte kCarry = kTooShort | kTooLong | kTwoConts;
 
 // Indexed by the high half of the byte before.
 alignas(16) constexpr TByte kPrevHighFlags[16] = {
-    kTooLong, kTooLong, kTooLong, kTooLong, kTooLong, kTooLong, kTooLong, kTooLong,
-    kTwoConts, kTwoConts, kTwoConts, kTwoConts,
+    kTooLong,
+    kTooLong,
+    kTooLong,
+    kTooLong,
+    kTooLong,
+    kTooLong,
+    kTooLong,
+    kTooLong,
+    kTwoConts,
+    kTwoConts,
+    kTwoConts,
+    kTwoConts,
     kTooShort | kOverlong2,
     kTooShort,
     kTooShort | kOverlong3 | kSurrogate,
@@ -361,12 +372,22 @@ alignas(16) constexpr TByte kPrevLowFlags[16] = {
 
 // Indexed by the high half of the byte itself.
 alignas(16) constexpr TByte kHighFlags[16] = {
-    kTooShort, kTooShort, kTooShort, kTooShort, kTooShort, kTooShort, kTooShort, kTooShort,
+    kTooShort,
+    kTooShort,
+    kTooShort,
+    kTooShort,
+    kTooShort,
+    kTooShort,
+    kTooShort,
+    kTooShort,
     kTooLong | kOverlong2 | kTwoConts | kOverlong3 | kTooLarge1000 | kOverlong4,
     kTooLong | kOverlong2 | kTwoConts | kOverlong3 | kTooLarge,
     kTooLong | kOverlong2 | kTwoConts | kSurrogate | kTooLarge,
     kTooLong | kOverlong2 | kTwoConts | kSurrogate | kTooLarge,
-    kTooShort, kTooShort, kTooShort, kTooShort,
+    kTooShort,
+    kTooShort,
+    kTooShort,
+    kTooShort,
 };
 
 // For a set of lanes (bit i: lane i), the lane indexes that pack those lanes
@@ -397,7 +418,8 @@ constexpr TPackBytes4 MakePackBytes4() {
   constexpr TPackOrder<4> order = MakePackOrder<4>();
   TPackBytes4 table{};
   for (int set = 0; set < 16; ++set) {
-    for (int k = 0; k < 16; ++k) table.bytes[set][k] = static_cast<TByte>(order.lanes[set][k / 4] * 4 + static_cast<std::uint32_t>(k % 4));
+    for (int k = 0; k < 16; ++k)
+      table.bytes[set][k] = static_cast<TByte>(order.lanes[set][k / 4] * 4 + static_cast<std::uint32_t>(k % 4));
   }
   return table;
 }
@@ -411,7 +433,8 @@ constexpr TPackBytes8x16 MakePackBytes8x16() {
   constexpr TPackOrder<8> order = MakePackOrder<8>();
   TPackBytes8x16 table{};
   for (int set = 0; set < 256; ++set) {
-    for (int k = 0; k < 16; ++k) table.bytes[set][k] = static_cast<TByte>(order.lanes[set][k / 2] * 2 + static_cast<std::uint32_t>(k % 2));
+    for (int k = 0; k < 16; ++k)
+      table.bytes[set][k] = static_cast<TByte>(order.lanes[set][k / 2] * 2 + static_cast<std::uint32_t>(k % 2));
   }
   return table;
 }
@@ -494,9 +517,12 @@ U4_SSE42 inline __m128i CodePointsSSE(const TByte* q) {
   const __m128i two = _mm_or_si128(_mm_slli_epi32(b0, 6), _mm_and_si128(Widen4SSE(q + 1), low6));
   const __m128i three = _mm_or_si128(_mm_slli_epi32(two, 6), _mm_and_si128(Widen4SSE(q + 2), low6));
   const __m128i four = _mm_or_si128(_mm_slli_epi32(three, 6), _mm_and_si128(Widen4SSE(q + 3), low6));
-  __m128i value = _mm_blendv_epi8(b0, _mm_and_si128(two, _mm_set1_epi32(0x7FF)), _mm_cmpgt_epi32(b0, _mm_set1_epi32(0x7F)));
-  value = _mm_blendv_epi8(value, _mm_and_si128(three, _mm_set1_epi32(0xFFFF)), _mm_cmpgt_epi32(b0, _mm_set1_epi32(0xDF)));
-  return _mm_blendv_epi8(value, _mm_and_si128(four, _mm_set1_epi32(0x1FFFFF)), _mm_cmpgt_epi32(b0, _mm_set1_epi32(0xEF)));
+  __m128i value =
+      _mm_blendv_epi8(b0, _mm_and_si128(two, _mm_set1_epi32(0x7FF)), _mm_cmpgt_epi32(b0, _mm_set1_epi32(0x7F)));
+  value =
+      _mm_blendv_epi8(value, _mm_and_si128(three, _mm_set1_epi32(0xFFFF)), _mm_cmpgt_epi32(b0, _mm_set1_epi32(0xDF)));
+  return _mm_blendv_epi8(value, _mm_and_si128(four, _mm_set1_epi32(0x1FFFFF)),
+                         _mm_cmpgt_epi32(b0, _mm_set1_epi32(0xEF)));
 }
 
 // Stores the code points of the sequences that start at the bytes of `leads`
@@ -520,7 +546,9 @@ U4_SSE42 inline void StoreLeadsBMPSSE(const TByte* p, std::uint32_t leads, UCS4C
     const std::uint32_t set = leads >> (8 * group) & 0xFF;
     if (set == 0) continue;
     const TByte* const q = p + 8 * group;
-    auto widen = [](const TByte* at) { return _mm_loadl_epi64(static_cast<const __m128i*>(static_cast<const void*>(at))); };
+    auto widen = [](const TByte* at) {
+      return _mm_loadl_epi64(static_cast<const __m128i*>(static_cast<const void*>(at)));
+    };
     const __m128i b0 = _mm_cvtepu8_epi16(widen(q));
     const __m128i c1 = _mm_and_si128(_mm_cvtepu8_epi16(widen(q + 1)), low6);
     const __m128i c2 = _mm_and_si128(_mm_cvtepu8_epi16(widen(q + 2)), low6);
@@ -550,7 +578,8 @@ template <bool kStore>
 U4_SSE42 const TByte* DecodeBlockSSE(const TByte* p, const TByte* const end, UCS4Char* out, std::size_t& count) {
   const __m128i in = Load128(p);
   const __m128i zero = _mm_setzero_si128();
-  const auto flagged = static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(FlagsSSE(in, zero), zero))) ^ 0xFFFFu;
+  const auto flagged =
+      static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(FlagsSSE(in, zero), zero))) ^ 0xFFFFu;
   const int limit = flagged != 0 ? std::countr_zero(flagged) : 16;
   const std::uint32_t leadBytes = LeadMaskSSE(in);
   const std::uint32_t from4 = AtLeastSSE(in, 0xF0);
@@ -661,9 +690,9 @@ U4_SSE42 inline int EncodeFourSSE(const UCS4Char* in, char* out) {
   const __m128i two = _mm_or_si128(_mm_or_si128(_mm_set1_epi32(0x80C0), _mm_srli_epi32(cp, 6)), _mm_slli_epi32(x0, 8));
   const __m128i three = _mm_or_si128(_mm_or_si128(_mm_set1_epi32(0x8080E0), _mm_srli_epi32(cp, 12)),
                                      _mm_or_si128(_mm_slli_epi32(x1, 8), _mm_slli_epi32(x0, 16)));
-  const __m128i four = _mm_or_si128(
-      _mm_or_si128(_mm_set1_epi32(static_cast<int>(0x808080F0u)), _mm_srli_epi32(cp, 18)),
-      _mm_or_si128(_mm_slli_epi32(x2, 8), _mm_or_si128(_mm_slli_epi32(x1, 16), _mm_slli_epi32(x0, 24))));
+  const __m128i four =
+      _mm_or_si128(_mm_or_si128(_mm_set1_epi32(static_cast<int>(0x808080F0u)), _mm_srli_epi32(cp, 18)),
+                   _mm_or_si128(_mm_slli_epi32(x2, 8), _mm_or_si128(_mm_slli_epi32(x1, 16), _mm_slli_epi32(x0, 24))));
   const __m128i ge2 = _mm_cmpgt_epi32(cp, _mm_set1_epi32(0x7F));
   const __m128i ge3 = _mm_cmpgt_epi32(cp, _mm_set1_epi32(0x7FF));
   const __m128i ge4 = _mm_cmpgt_epi32(cp, _mm_set1_epi32(0xFFFF));
@@ -794,7 +823,8 @@ U4_AVX2 inline std::uint32_t LeadMaskAVX2(__m256i in) {
 
 // As AtLeastSSE, for 32 bytes.
 U4_AVX2 inline std::uint32_t AtLeastAVX2(__m256i in, int least) {
-  return static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(_mm256_max_epu8(in, Set1Byte256(least)), in)));
+  return static_cast<std::uint32_t>(
+      _mm256_movemask_epi8(_mm256_cmpeq_epi8(_mm256_max_epu8(in, Set1Byte256(least)), in)));
 }
 
 // As DecodeBlockSSE, for 32 bytes.
@@ -931,8 +961,8 @@ U4_AVX2 inline int EncodeEightAVX2(const UCS4Char* in, char* out) {
   const int m4 = _mm256_movemask_ps(_mm256_castsi256_ps(ge4));
   const int setLow = kSpread4[m2 & 0xF] + kSpread4[m3 & 0xF] + kSpread4[m4 & 0xF];
   const int setHigh = kSpread4[m2 >> 4] + kSpread4[m3 >> 4] + kSpread4[m4 >> 4];
-  const __m256i order = _mm256_inserti128_si256(
-      _mm256_castsi128_si256(Load128(kEncodeOrder.bytes[setLow])), Load128(kEncodeOrder.bytes[setHigh]), 1);
+  const __m256i order = _mm256_inserti128_si256(_mm256_castsi128_si256(Load128(kEncodeOrder.bytes[setLow])),
+                                                Load128(kEncodeOrder.bytes[setHigh]), 1);
   const __m256i packed = _mm256_shuffle_epi8(bytes, order);
   const int lengthLow = kEncodeOrder.length[setLow];
   _mm_storeu_si128(static_cast<__m128i*>(static_cast<void*>(out)), _mm256_castsi256_si128(packed));
@@ -958,8 +988,8 @@ U4_AVX2 inline int EncodeEightBMPAVX2(const UCS4Char* in, char* out) {
   const int m3 = _mm256_movemask_ps(_mm256_castsi256_ps(ge3));
   const int setLow = kSpread4[m2 & 0xF] + kSpread4[m3 & 0xF];
   const int setHigh = kSpread4[m2 >> 4] + kSpread4[m3 >> 4];
-  const __m256i order = _mm256_inserti128_si256(
-      _mm256_castsi128_si256(Load128(kEncodeOrder.bytes[setLow])), Load128(kEncodeOrder.bytes[setHigh]), 1);
+  const __m256i order = _mm256_inserti128_si256(_mm256_castsi128_si256(Load128(kEncodeOrder.bytes[setLow])),
+                                                Load128(kEncodeOrder.bytes[setHigh]), 1);
   const __m256i packed = _mm256_shuffle_epi8(bytes, order);
   const int lengthLow = kEncodeOrder.length[setLow];
   _mm_storeu_si128(static_cast<__m128i*>(static_cast<void*>(out)), _mm256_castsi256_si128(packed));
@@ -1000,7 +1030,8 @@ U4_AVX2 std::size_t CountLeadBytesAVX2(const TByte* p, const TByte* const end) {
   const __m256i continuationTop = Set1Byte256(0xBF);
   while (end - p >= 64) {
     const auto a = static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_cmpgt_epi8(Load256(p), continuationTop)));
-    const auto b = static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_cmpgt_epi8(Load256(p + 32), continuationTop)));
+    const auto b =
+        static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_cmpgt_epi8(Load256(p + 32), continuationTop)));
     count += static_cast<std::size_t>(std::popcount(std::uint64_t{b} << 32 | a));
     p += 64;
   }
@@ -1013,7 +1044,8 @@ U4_AVX2 std::size_t CountLeadBytesAVX2(const TByte* p, const TByte* const end) {
 U4_AVX512 inline __m512i Table512(const TByte (&table)[16]) {
   // The zero-masked forms: the plain ones start from an undefined value that
   // g++ 12 reports as uninitialized.
-  return _mm512_maskz_broadcast_i32x4(0xFFFF, _mm_load_si128(static_cast<const __m128i*>(static_cast<const void*>(table))));
+  return _mm512_maskz_broadcast_i32x4(0xFFFF,
+                                      _mm_load_si128(static_cast<const __m128i*>(static_cast<const void*>(table))));
 }
 
 U4_AVX512 inline __m512i Set1Byte512(int value) { return _mm512_set1_epi8(static_cast<char>(value)); }
@@ -1116,7 +1148,7 @@ std::size_t DecodeLong(std::string_view text, UCS4Char* out, std::size_t room) {
     default:
       break;
   }
-  return Walk<kStore ? TWalk::kDecode : TWalk::kCount>(progress.p, end, out, progress.count);
+  return Walk < kStore ? TWalk::kDecode : TWalk::kCount > (progress.p, end, out, progress.count);
 }
 
 // Encodes `count` code points at `in` into `out`, which has room for four
