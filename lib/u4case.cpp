@@ -373,9 +373,9 @@ constexpr std::int64_t kPrefetchDistance = 8;
 // call, g++ takes it for one without effect and drops it.
 [[gnu::always_inline]] inline void PrefetchElement(const TU4StringArray& Arr, std::int64_t position) {
   if (const auto p = static_cast<std::uint64_t>(position); p < Arr.size() && Arr[p] != nullptr) {
-    const auto object = reinterpret_cast<std::uintptr_t>(Arr[p]);
-    __builtin_prefetch(reinterpret_cast<const void*>(object));
-    __builtin_prefetch(reinterpret_cast<const void*>(object + 64));
+    const auto* object = reinterpret_cast<const char*>(Arr[p]);
+    __builtin_prefetch(object);
+    __builtin_prefetch(object + 64);
   }
 }
 

@@ -532,7 +532,7 @@ U4_SSE42 inline void StoreLeadsSSE(const TByte* p, std::uint32_t leads, UCS4Char
   for (int group = 0; group < 4; ++group) {
     const std::uint32_t set = leads >> (4 * group) & 0xF;
     if (set == 0) continue;
-    const __m128i values = CodePointsSSE(p + 4 * group);
+    const __m128i values = CodePointsSSE(p + std::ptrdiff_t{4} * group);
     Store128(out, _mm_shuffle_epi8(values, Load128(kPackBytes4.bytes[set])));
     out += std::popcount(set);
   }
@@ -545,7 +545,7 @@ U4_SSE42 inline void StoreLeadsBMPSSE(const TByte* p, std::uint32_t leads, UCS4C
   for (int group = 0; group < 2; ++group) {
     const std::uint32_t set = leads >> (8 * group) & 0xFF;
     if (set == 0) continue;
-    const TByte* const q = p + 8 * group;
+    const TByte* const q = p + std::ptrdiff_t{8} * group;
     auto widen = [](const TByte* at) {
       return _mm_loadl_epi64(static_cast<const __m128i*>(static_cast<const void*>(at)));
     };
@@ -784,7 +784,7 @@ U4_AVX2 inline void StoreLeadsAVX2(const TByte* p, std::uint32_t leads, UCS4Char
   for (int group = 0; group < 4; ++group) {
     const std::uint32_t set = leads >> (8 * group) & 0xFF;
     if (set == 0) continue;
-    const __m256i values = CodePointsAVX2(p + 8 * group);
+    const __m256i values = CodePointsAVX2(p + std::ptrdiff_t{8} * group);
     Store256(out, _mm256_permutevar8x32_epi32(values, Load256(kPackOrder8.lanes[set])));
     out += std::popcount(set);
   }
@@ -796,7 +796,7 @@ U4_AVX2 inline void StoreLeadsBMPAVX2(const TByte* p, std::uint32_t leads, UCS4C
   for (int half = 0; half < 2; ++half) {
     const std::uint32_t set = leads >> (16 * half) & 0xFFFF;
     if (set == 0) continue;
-    const TByte* const q = p + 16 * half;
+    const TByte* const q = p + std::ptrdiff_t{16} * half;
     const __m256i b0 = _mm256_cvtepu8_epi16(Load128(q));
     const __m256i c1 = _mm256_and_si256(_mm256_cvtepu8_epi16(Load128(q + 1)), low6);
     const __m256i c2 = _mm256_and_si256(_mm256_cvtepu8_epi16(Load128(q + 2)), low6);
