@@ -27,11 +27,11 @@ constexpr std::size_t kTextLength = std::size_t{1} << 22;  // 4M code points
 const std::vector<UCS4Char>& MixedText() {
   static const std::vector<UCS4Char> text = [] {
     const std::u32string kWords[] = {
-        U"The",      U"quick",     U"BROWN",     U"fox",       U"Jumps",    U"über",      U"Straße",
-        U"ÉTÉ",      U"garçon",    U"Ångström",  U"Привет",    U"МИР",      U"ёлка",      U"Ёжик",
-        U"Καλημέρα", U"ΚΌΣΜΕ",     U"ψυχή",      U"Ωμέγα",     U"İstanbul", U"ılık",      U"Łódź",
-        U"ŽLUŤOUČKÝ", U"kůň",      U"Հայաստան",  U"ՄԵԾ",       U"ﬁne",      U"ǅemal",     U"2024",
-        U"42",       U"漢字",      U"テスト",    U"\U00010428\U00010400", U"\U0001F600", U"Ꭰꭰ",
+        U"The",        U"quick",    U"BROWN",    U"fox",  U"Jumps", U"über",      U"Straße",   U"ÉTÉ",
+        U"garçon",     U"Ångström", U"Привет",   U"МИР",  U"ёлка",  U"Ёжик",      U"Καλημέρα", U"ΚΌΣΜΕ",
+        U"ψυχή",       U"Ωμέγα",    U"İstanbul", U"ılık", U"Łódź",  U"ŽLUŤOUČKÝ", U"kůň",      U"Հայաստան",
+        U"ՄԵԾ",        U"ﬁne",      U"ǅemal",    U"2024", U"42",    U"漢字",      U"テスト",   U"\U00010428\U00010400",
+        U"\U0001F600", U"Ꭰꭰ",
     };
     const char32_t kGlue[] = {U' ', U' ', U' ', U',', U'.', U'-', U'\n'};
     std::mt19937 random(12345);
@@ -147,8 +147,8 @@ void BM_ToUpper_ICU(benchmark::State& state) {
   std::u16string dest(static_cast<std::size_t>(capacity), u'\0');
   for (auto _ : state) {
     UErrorCode status = U_ZERO_ERROR;
-    const std::int32_t length = u_strToUpper(dest.data(), capacity, text.data(),
-                                             static_cast<std::int32_t>(text.size()), "", &status);
+    const std::int32_t length =
+        u_strToUpper(dest.data(), capacity, text.data(), static_cast<std::int32_t>(text.size()), "", &status);
     if (U_FAILURE(status)) state.SkipWithError("u_strToUpper failed");
     benchmark::DoNotOptimize(length);
     benchmark::DoNotOptimize(dest.data());

@@ -29,8 +29,7 @@ std::unique_ptr<u4::TU4String> Own(const std::u32string& text) {
 struct TNeedleNearEnd {
   std::u32string text;
   std::u32string needle;
-  explicit TNeedleNearEnd(std::size_t length)
-      : text(RandomLetters(length)), needle(text.substr(length - 1000, 16)) {}
+  explicit TNeedleNearEnd(std::size_t length) : text(RandomLetters(length)), needle(text.substr(length - 1000, 16)) {}
 };
 
 void BM_IndexOf_Needle16NearEnd(benchmark::State& state) {

@@ -46,14 +46,15 @@ const std::vector<std::u32string>& RandomWords() {
 // second number, and an extension: "IMG_0042.jpg", "report 7 part12.txt".
 const std::vector<std::u32string>& FileNames() {
   static const std::vector<std::u32string> names = [] {
-    const std::u32string kStems[] = {U"IMG_", U"img", U"DSC", U"report ", U"file", U"track", U"Scan",
-                                     U"invoice-", U"photo (", U"chapter", U"Backup_", U"log"};
+    const std::u32string kStems[] = {U"IMG_", U"img",      U"DSC",     U"report ", U"file",    U"track",
+                                     U"Scan", U"invoice-", U"photo (", U"chapter", U"Backup_", U"log"};
     const std::u32string kMiddles[] = {U"", U"", U"_part", U" v", U"-", U") copy "};
     const std::u32string kExtensions[] = {U".jpg", U".txt", U".png", U".mp3", U".pdf", U".tar.gz"};
     std::mt19937 random(99);
     const auto number = [&random] {
       std::u32string digits;
-      for (char c : std::to_string(random() % (random() % 2 == 0 ? 100 : 100000))) digits.push_back(static_cast<char32_t>(c));
+      for (char c : std::to_string(random() % (random() % 2 == 0 ? 100 : 100000)))
+        digits.push_back(static_cast<char32_t>(c));
       if (random() % 4 == 0) digits.insert(0, std::u32string(random() % 4, U'0'));
       return digits;
     };
@@ -152,9 +153,7 @@ void U4Sort(benchmark::State& state, const std::vector<std::u32string>& input, T
   state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(input.size()));
 }
 
-void BM_Words_StdSort_Ordinal(benchmark::State& state) {
-  StdSort(state, RandomWords(), std::less<std::u32string>());
-}
+void BM_Words_StdSort_Ordinal(benchmark::State& state) { StdSort(state, RandomWords(), std::less<std::u32string>()); }
 void BM_Words_U4SortOrdinal(benchmark::State& state) { U4Sort(state, RandomWords(), u4::U4SortOrdinal); }
 void BM_Words_U4Sort_CompareOrdinal(benchmark::State& state) {
   U4Sort(state, RandomWords(), [](u4::TU4StringArray& a) { u4::U4Sort(a, u4::U4CompareOrdinal); });

@@ -257,16 +257,16 @@ void IcuToUTF32(benchmark::State& state, const std::string& text) {
 }
 #endif
 
-#define U4_DECODE_BENCHMARKS(Name, Text)                                                       \
-  void BM_U4FromUTF8_##Name(benchmark::State& state) { FromUTF8(state, Text()); }             \
-  void BM_WideningCopyNew_##Name(benchmark::State& state) { WideningCopyNew(state, Text()); } \
-  void BM_DecodeReused_##Name(benchmark::State& state) { DecodeReused(state, Text()); }       \
+#define U4_DECODE_BENCHMARKS(Name, Text)                                                            \
+  void BM_U4FromUTF8_##Name(benchmark::State& state) { FromUTF8(state, Text()); }                   \
+  void BM_WideningCopyNew_##Name(benchmark::State& state) { WideningCopyNew(state, Text()); }       \
+  void BM_DecodeReused_##Name(benchmark::State& state) { DecodeReused(state, Text()); }             \
   void BM_WideningCopyReused_##Name(benchmark::State& state) { WideningCopyReused(state, Text()); } \
-  void BM_IconvToUTF32_##Name(benchmark::State& state) { IconvToUTF32(state, Text()); }       \
-  BENCHMARK(BM_U4FromUTF8_##Name)->Unit(benchmark::kMicrosecond);                             \
-  BENCHMARK(BM_WideningCopyNew_##Name)->Unit(benchmark::kMicrosecond);                        \
-  BENCHMARK(BM_DecodeReused_##Name)->Unit(benchmark::kMicrosecond);                           \
-  BENCHMARK(BM_WideningCopyReused_##Name)->Unit(benchmark::kMicrosecond);                     \
+  void BM_IconvToUTF32_##Name(benchmark::State& state) { IconvToUTF32(state, Text()); }             \
+  BENCHMARK(BM_U4FromUTF8_##Name)->Unit(benchmark::kMicrosecond);                                   \
+  BENCHMARK(BM_WideningCopyNew_##Name)->Unit(benchmark::kMicrosecond);                              \
+  BENCHMARK(BM_DecodeReused_##Name)->Unit(benchmark::kMicrosecond);                                 \
+  BENCHMARK(BM_WideningCopyReused_##Name)->Unit(benchmark::kMicrosecond);                           \
   BENCHMARK(BM_IconvToUTF32_##Name)->Unit(benchmark::kMicrosecond)
 
 U4_DECODE_BENCHMARKS(Ascii, AsciiText);
@@ -320,9 +320,7 @@ const u4::IU4String* Decoded(const std::string& text) {
   return u4::U4FromUTF8(text);
 }
 
-std::vector<std::uint32_t> Words(const u4::IU4String* s) {
-  return {s->Data() + 1, s->Data() + 1 + s->Length()};
-}
+std::vector<std::uint32_t> Words(const u4::IU4String* s) { return {s->Data() + 1, s->Data() + 1 + s->Length()}; }
 
 void ToUTF8(benchmark::State& state, const std::string& text) {
   const u4::IU4String* s = Decoded(text);

@@ -111,7 +111,9 @@ void FillAndTime() {
 
 }  // namespace
 
-int main() {
+// An error is meant to leave main uncaught: the runtime reports it and the
+// exit status is non-zero.
+int main() {  // NOLINT(bugprone-exception-escape)
   WriteLine("=== u4builder test ===");
   WriteLine("");
   gBuilder = new u4::TU4StringBuilder(64);

@@ -40,7 +40,8 @@ int main(int argc, char** argv) {
 
   std::vector<std::pair<std::string, long>> byCount(counts.begin(), counts.end());
   std::stable_sort(byCount.begin(), byCount.end(), [](const auto& a, const auto& b) { return a.second > b.second; });
-  std::cout << "words: " << total << "\n" << "distinct: " << counts.size() << "\n";
+  std::cout << "words: " << total << "\n"
+            << "distinct: " << counts.size() << "\n";
   for (std::size_t i = 0; i < byCount.size() && i < 10; ++i) {
     std::cout << byCount[i].second << " " << byCount[i].first << "\n";
   }

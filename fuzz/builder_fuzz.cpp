@@ -35,7 +35,8 @@ std::string Hex(std::int64_t value, std::int32_t digits) {
   if (digits == 0) digits = 1;
   std::string out;
   for (auto v = static_cast<std::uint64_t>(value); v != 0; v >>= 4) out.insert(out.begin(), "0123456789ABCDEF"[v & 15]);
-  if (digits > 0 && out.size() < static_cast<std::size_t>(digits)) out.insert(0, static_cast<std::size_t>(digits) - out.size(), '0');
+  if (digits > 0 && out.size() < static_cast<std::size_t>(digits))
+    out.insert(0, static_cast<std::size_t>(digits) - out.size(), '0');
   return out;
 }
 
@@ -142,7 +143,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       case 11: {
         const auto n = static_cast<std::int32_t>(in.Take<std::int16_t>());
         builder.Truncate(n);
-        if (n < static_cast<std::int32_t>(model.text.size())) model.text.resize(n < 0 ? 0 : static_cast<std::size_t>(n));
+        if (n < static_cast<std::int32_t>(model.text.size()))
+          model.text.resize(n < 0 ? 0 : static_cast<std::size_t>(n));
         break;
       }
       case 12: {

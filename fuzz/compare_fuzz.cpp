@@ -124,11 +124,16 @@ constexpr TComparator kComparators[] = {
 
 std::optional<int> Model(std::size_t comparator, const u32string& a, const u32string& b) {
   switch (comparator) {
-    case 0: return ModelOrdinal(a, b);
-    case 1: return ModelIgnoreCase(a, b);
-    case 2: return ModelNatural(a, b, false);
-    case 3: return ModelNatural(a, b, true);
-    default: return ModelDictionary(a, b);
+    case 0:
+      return ModelOrdinal(a, b);
+    case 1:
+      return ModelIgnoreCase(a, b);
+    case 2:
+      return ModelNatural(a, b, false);
+    case 3:
+      return ModelNatural(a, b, true);
+    default:
+      return ModelDictionary(a, b);
   }
 }
 
@@ -291,7 +296,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       const u4::IU4String* value = handles[v];
       if (!Model(ci, texts[v], texts[v])) continue;
       std::int32_t lower = 0;
-      while (lower < static_cast<std::int32_t>(stable.size()) && Compare(c, stable[static_cast<std::size_t>(lower)], value) < 0) {
+      while (lower < static_cast<std::int32_t>(stable.size()) &&
+             Compare(c, stable[static_cast<std::size_t>(lower)], value) < 0) {
         ++lower;
       }
       FUZZ_CHECK(u4::U4LowerBound(stable, value, c.compare) == lower);

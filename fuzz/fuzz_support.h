@@ -15,12 +15,12 @@
 #include "u4test.h"
 
 // Aborts, naming the broken property, so that the fuzzer keeps the input.
-#define FUZZ_CHECK(condition)                                                              \
-  do {                                                                                     \
-    if (!(condition)) {                                                                    \
+#define FUZZ_CHECK(condition)                                                               \
+  do {                                                                                      \
+    if (!(condition)) {                                                                     \
       std::fprintf(stderr, "%s:%d: property broken: %s\n", __FILE__, __LINE__, #condition); \
-      std::abort();                                                                        \
-    }                                                                                      \
+      std::abort();                                                                         \
+    }                                                                                       \
   } while (false)
 
 namespace fuzz {
@@ -79,9 +79,13 @@ class TNoBlock final : public u4::IU4String {
   u4::UCS4Char GetChar(std::uint32_t i) const override { return FInner->GetChar(i); }
   void SetChar(std::uint32_t i, u4::UCS4Char value) override { FInner->SetChar(i, value); }
   u4::pu4char Data() const override { return nullptr; }
-  IU4String* SubString(std::uint32_t start, std::uint32_t count) const override { return FInner->SubString(start, count); }
+  IU4String* SubString(std::uint32_t start, std::uint32_t count) const override {
+    return FInner->SubString(start, count);
+  }
   IU4String* Clone() const override { return FInner->Clone(); }
-  std::int32_t IndexOf(const IU4String* needle, std::uint32_t start) const override { return FInner->IndexOf(needle, start); }
+  std::int32_t IndexOf(const IU4String* needle, std::uint32_t start) const override {
+    return FInner->IndexOf(needle, start);
+  }
   std::int32_t LastIndexOf(const IU4String* needle) const override { return FInner->LastIndexOf(needle); }
   std::int32_t IndexOfChar(u4::UCS4Char c, std::uint32_t start) const override { return FInner->IndexOfChar(c, start); }
   IU4String* Replace(const IU4String* a, const IU4String* b) const override { return FInner->Replace(a, b); }

@@ -286,7 +286,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   FUZZ_CHECK(u4::U4Pos(pattern.handle, nullptr) == 0);
   FUZZ_CHECK(u4::U4Contains(s, pattern.handle) == (first >= 0));
   const bool startsWith = p && p->size() <= sText->size() && sText->compare(0, p->size(), *p) == 0;
-  const bool endsWith = p && p->size() <= sText->size() && sText->compare(sText->size() - p->size(), p->size(), *p) == 0;
+  const bool endsWith =
+      p && p->size() <= sText->size() && sText->compare(sText->size() - p->size(), p->size(), *p) == 0;
   FUZZ_CHECK(u4::U4StartsWith(s, pattern.handle) == startsWith);
   FUZZ_CHECK(u4::U4EndsWith(s, pattern.handle) == endsWith);
 
@@ -359,7 +360,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::size_t distance = ModelDistance(distanceTextA, distanceTextB);
   FUZZ_CHECK(u4::U4Levenshtein(distanceA.handle, distanceB.handle) == static_cast<std::int32_t>(distance));
   FUZZ_CHECK(u4::U4Levenshtein(distanceB.handle, distanceA.handle) == static_cast<std::int32_t>(distance));
-  for (const auto method : {u4::detail::dmBest, u4::detail::dmRows, u4::detail::dmDenseMasks, u4::detail::dmSparseMasks}) {
+  for (const auto method :
+       {u4::detail::dmBest, u4::detail::dmRows, u4::detail::dmDenseMasks, u4::detail::dmSparseMasks}) {
     FUZZ_CHECK(u4::detail::EditDistance(Span(distanceTextA), Span(distanceTextB), method) == distance);
   }
   const std::size_t longer = std::max(distanceTextA.size(), distanceTextB.size());

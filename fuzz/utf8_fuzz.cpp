@@ -76,10 +76,14 @@ std::u32string ReferenceDecode(const std::uint8_t* data, std::size_t size, bool&
 char32_t RejectedValue(const std::uint8_t* p, std::size_t left) {
   const std::uint8_t b0 = p[0];
   std::size_t n = 0;
-  if ((b0 & 0xE0) == 0xC0) n = 2;
-  else if ((b0 & 0xF0) == 0xE0) n = 3;
-  else if ((b0 & 0xF8) == 0xF0) n = 4;
-  else return 0;
+  if ((b0 & 0xE0) == 0xC0)
+    n = 2;
+  else if ((b0 & 0xF0) == 0xE0)
+    n = 3;
+  else if ((b0 & 0xF8) == 0xF0)
+    n = 4;
+  else
+    return 0;
   char32_t v = b0 & (0x7Fu >> n);
   for (std::size_t i = 1; i < n; ++i) {
     if (i >= left || (p[i] & 0xC0) != 0x80) return 0;
@@ -163,7 +167,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   // Every decoding path the processor has (the block paths and the plain
   // sequence loop) agrees with the reference.
-  for (const auto path : {u4::detail::TUTF8Path::kScalar, u4::detail::TUTF8Path::kSSE42, u4::detail::TUTF8Path::kAVX2}) {
+  for (const auto path :
+       {u4::detail::TUTF8Path::kScalar, u4::detail::TUTF8Path::kSSE42, u4::detail::TUTF8Path::kAVX2}) {
     if (!u4::detail::SetUTF8PathForTesting(path)) continue;
     const bool agrees = fuzz::CodePoints(u4::U4FromUTF8(bytes)) == want && u4::U4IsValidUTF8(bytes) == !dropped &&
                         fuzz::CodePoints(u4::U4FromUTF8(u4::U4ToUTF8(S(words)))) == wordsBack;

@@ -38,7 +38,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (!codePoints.empty()) std::memcpy(codePoints.data(), data, codePoints.size() * 4);
   u4::detail::SetUTF8PathForTesting(TUTF8Path::kScalar);
   const TResults reference = Convert(text, codePoints);
-  for (const TUTF8Path path : {TUTF8Path::kSSE42, TUTF8Path::kAVX2}) {
+  for (const TUTF8Path path : {TUTF8Path::kSSE42, TUTF8Path::kAVX2, TUTF8Path::kAVX512}) {
     if (!u4::detail::SetUTF8PathForTesting(path)) continue;
     const TResults results = Convert(text, codePoints);
     if (results.decoded != reference.decoded || results.valid != reference.valid ||

@@ -21,8 +21,7 @@ constexpr UCS4Char kLineFeed = 0x0A;
 
 void TU4StringBuilder::TFree::operator()(UCS4Char* p) const noexcept { std::free(p); }
 
-TU4StringBuilder::TU4StringBuilder(std::int32_t initialCapacity)
-    : FCapacity(std::max(initialCapacity, kMinCapacity)) {
+TU4StringBuilder::TU4StringBuilder(std::int32_t initialCapacity) : FCapacity(std::max(initialCapacity, kMinCapacity)) {
   FBuffer.reset(static_cast<UCS4Char*>(std::malloc(static_cast<std::size_t>(FCapacity) * sizeof(UCS4Char))));
   if (!FBuffer) throw std::bad_alloc();
 }
@@ -105,7 +104,7 @@ void TU4StringBuilder::AppendHex(std::int64_t value, std::int32_t minDigits) {
   // above the sixteen of a 64-bit value are zeros.
   UCS4Char* out = FBuffer.get() + FCount;
   for (std::int64_t k = digits - 1; k >= 0; --k) {
-    *out++ = static_cast<UCS4Char>(k < 16 ? kHexDigits[bits >> (4 * k) & 0xF] : '0');
+    *out++ = static_cast<UCS4Char>(static_cast<unsigned char>(k < 16 ? kHexDigits[bits >> (4 * k) & 0xF] : '0'));
   }
   FCount += static_cast<std::int32_t>(digits);
 }

@@ -326,20 +326,28 @@ template <typename TA, typename TB>
 // The comparators' cores as types, so that the sorts can inline them.
 struct TOrdinalRuns {
   template <typename TA, typename TB>
-  std::int32_t operator()(const TA& a, const TB& b) const { return CompareOrdinalRuns(a, b); }
+  std::int32_t operator()(const TA& a, const TB& b) const {
+    return CompareOrdinalRuns(a, b);
+  }
 };
 struct TIgnoreCaseRuns {
   template <typename TA, typename TB>
-  std::int32_t operator()(const TA& a, const TB& b) const { return CompareIgnoreCaseRuns(a, b); }
+  std::int32_t operator()(const TA& a, const TB& b) const {
+    return CompareIgnoreCaseRuns(a, b);
+  }
 };
 template <bool IgnoreCase>
 struct TNaturalRuns {
   template <typename TA, typename TB>
-  std::int32_t operator()(const TA& a, const TB& b) const { return CompareNaturalRuns<IgnoreCase>(a, b); }
+  std::int32_t operator()(const TA& a, const TB& b) const {
+    return CompareNaturalRuns<IgnoreCase>(a, b);
+  }
 };
 struct TDictionaryRuns {
   template <typename TA, typename TB>
-  std::int32_t operator()(const TA& a, const TB& b) const { return CompareDictionaryRuns(a, b); }
+  std::int32_t operator()(const TA& a, const TB& b) const {
+    return CompareDictionaryRuns(a, b);
+  }
 };
 
 // ---------------------------------------------------------------------------
@@ -350,7 +358,8 @@ struct TDictionaryRuns {
 // Checked element access: a position outside the array raises ERangeError.
 template <typename TArray>
 inline auto& At(TArray& Arr, std::int64_t position) {
-  if (position < 0 || static_cast<std::uint64_t>(position) >= Arr.size()) [[unlikely]] ThrowRangeError();
+  if (position < 0 || static_cast<std::uint64_t>(position) >= Arr.size()) [[unlikely]]
+    ThrowRangeError();
   return Arr[static_cast<std::size_t>(position)];
 }
 
@@ -364,9 +373,9 @@ constexpr std::int64_t kPrefetchDistance = 8;
 // call, g++ takes it for one without effect and drops it.
 [[gnu::always_inline]] inline void PrefetchElement(const TU4StringArray& Arr, std::int64_t position) {
   if (const auto p = static_cast<std::uint64_t>(position); p < Arr.size() && Arr[p] != nullptr) {
-    const auto object = reinterpret_cast<std::uintptr_t>(Arr[p]);
-    __builtin_prefetch(reinterpret_cast<const void*>(object));
-    __builtin_prefetch(reinterpret_cast<const void*>(object + 64));
+    const auto* object = reinterpret_cast<const char*>(Arr[p]);
+    __builtin_prefetch(object);
+    __builtin_prefetch(object + 64);
   }
 }
 
@@ -505,8 +514,7 @@ IU4String* U4ToUpper(const IU4String* S, TU4LocaleCase Locale) {
   // large call past the allocator's reuse of freed blocks, so that each one
   // pays for mapping fresh pages.
   TWorkArray work(std::size_t{source.size()} + source.size() / 8 + 4);
-  const std::size_t count =
-      Locale == lcTurkish ? UpperRun<true>(source, work) : UpperRun<false>(source, work);
+  const std::size_t count = Locale == lcTurkish ? UpperRun<true>(source, work) : UpperRun<false>(source, work);
   return U4FromArray({work.data(), count});
 }
 
@@ -538,9 +546,7 @@ bool U4IsLetterOrDigit(UCS4Char C) { return U4IsLetter(C) || U4IsDigit(C); }
 // ---------------------------------------------------------------------------
 // Comparators
 
-std::int32_t U4CompareOrdinal(const IU4String* A, const IU4String* B) {
-  return CompareStrings(A, B, TOrdinalRuns{});
-}
+std::int32_t U4CompareOrdinal(const IU4String* A, const IU4String* B) { return CompareStrings(A, B, TOrdinalRuns{}); }
 
 std::int32_t U4CompareIgnoreCase(const IU4String* A, const IU4String* B) {
   return CompareStrings(A, B, TIgnoreCaseRuns{});
@@ -563,25 +569,15 @@ std::int32_t U4CompareDictionary(const IU4String* A, const IU4String* B) {
 
 void U4Sort(TU4StringArray& Arr, TU4CompareFunc Cmp) { SortWith(Arr, TCallOrder{Cmp}); }
 
-void U4SortOrdinal(TU4StringArray& Arr) {
-  SortWith(Arr, TRunsOrder<TOrdinalRuns>{});
-}
+void U4SortOrdinal(TU4StringArray& Arr) { SortWith(Arr, TRunsOrder<TOrdinalRuns>{}); }
 
-void U4SortIgnoreCase(TU4StringArray& Arr) {
-  SortWith(Arr, TRunsOrder<TIgnoreCaseRuns>{});
-}
+void U4SortIgnoreCase(TU4StringArray& Arr) { SortWith(Arr, TRunsOrder<TIgnoreCaseRuns>{}); }
 
-void U4SortNatural(TU4StringArray& Arr) {
-  SortWith(Arr, TRunsOrder<TNaturalRuns<false>>{});
-}
+void U4SortNatural(TU4StringArray& Arr) { SortWith(Arr, TRunsOrder<TNaturalRuns<false>>{}); }
 
-void U4SortNaturalIgnoreCase(TU4StringArray& Arr) {
-  SortWith(Arr, TRunsOrder<TNaturalRuns<true>>{});
-}
+void U4SortNaturalIgnoreCase(TU4StringArray& Arr) { SortWith(Arr, TRunsOrder<TNaturalRuns<true>>{}); }
 
-void U4SortDictionary(TU4StringArray& Arr) {
-  SortWith(Arr, TRunsOrder<TDictionaryRuns>{});
-}
+void U4SortDictionary(TU4StringArray& Arr) { SortWith(Arr, TRunsOrder<TDictionaryRuns>{}); }
 
 void U4StableSort(TU4StringArray& Arr, TU4CompareFunc Cmp) {
   const std::int32_t last = LastPosition(Arr);

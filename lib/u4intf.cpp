@@ -54,8 +54,7 @@ struct TThreadOrphans {
     auto* batch = new (std::nothrow) TOrphanBatch{std::move(strings), nullptr};
     if (batch == nullptr) return;  // out of memory at thread exit: keep them alive
     batch->next = gFinishedBatches.load(std::memory_order_relaxed);
-    while (!gFinishedBatches.compare_exchange_weak(batch->next, batch,
-                                                   std::memory_order_release,
+    while (!gFinishedBatches.compare_exchange_weak(batch->next, batch, std::memory_order_release,
                                                    std::memory_order_relaxed)) {
     }
   }
@@ -173,16 +172,14 @@ constexpr std::uint64_t kMaxLength = 2147483647u;
 
 const UCS4Char* CodePointsOf(const std::uint32_t* block) { return block == nullptr ? nullptr : block + 1; }
 
-std::int32_t ToPosition(std::size_t index) {
-  return index == detail::kNoMatch ? -1 : static_cast<std::int32_t>(index);
-}
+std::int32_t ToPosition(std::size_t index) { return index == detail::kNoMatch ? -1 : static_cast<std::int32_t>(index); }
 
 // The white space that Trim removes.
 bool IsTrimSpace(UCS4Char c) {
   if (c <= 0x20) return c == 0x20 || (c >= 0x09 && c <= 0x0D);
   if (c < 0xA0) return false;
-  return c == 0xA0 || (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F ||
-         c == 0x205F || c == 0x3000;
+  return c == 0xA0 || (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F ||
+         c == 0x3000;
 }
 
 // The code points of a string argument whose Length was `length` a moment
@@ -372,13 +369,9 @@ IU4String* U4FromChar(UCS4Char codePoint) {
   return detail::Adopt(new TU4String(std::span<const UCS4Char>(one)));
 }
 
-IU4String* U4FromBuffer(pu4char buffer, std::uint32_t count) {
-  return detail::Adopt(new TU4String(buffer, count));
-}
+IU4String* U4FromBuffer(pu4char buffer, std::uint32_t count) { return detail::Adopt(new TU4String(buffer, count)); }
 
-IU4String* U4FromCodePoints(std::span<const UCS4Char> codePoints) {
-  return TU4String::FromCodePoints(codePoints);
-}
+IU4String* U4FromCodePoints(std::span<const UCS4Char> codePoints) { return TU4String::FromCodePoints(codePoints); }
 
 IU4String* U4FromU32String(std::u32string_view text) {
   static_assert(sizeof(char32_t) == sizeof(UCS4Char));

@@ -23,8 +23,7 @@ const UCS4Char* StorageOf(const IU4String* s, std::uint32_t length) {
 
 // Whether `S` holds the `n` code points of `part` from `offset` on (both
 // measured by the caller, offset + n within S).
-bool HoldsAt(const IU4String* S, std::uint32_t sLength, std::uint32_t offset, const IU4String* part,
-             std::uint32_t n) {
+bool HoldsAt(const IU4String* S, std::uint32_t sLength, std::uint32_t offset, const IU4String* part, std::uint32_t n) {
   const UCS4Char* text = StorageOf(S, sLength);
   const UCS4Char* want = StorageOf(part, n);
   if (text != nullptr && want != nullptr) return std::memcmp(text + offset, want, n * sizeof(UCS4Char)) == 0;
@@ -131,20 +130,19 @@ unsigned Mask4(__m128i lanes) { return static_cast<unsigned>(_mm_movemask_ps(_mm
 std::size_t FindCharSse2(const UCS4Char* text, std::size_t size, UCS4Char c, std::size_t i) {
   const __m128i want = Splat4(c);
   for (; i + 8 <= size; i += 8) {
-    const unsigned mask = Mask4(_mm_cmpeq_epi32(Load4(text + i), want)) |
-                          (Mask4(_mm_cmpeq_epi32(Load4(text + i + 4), want)) << 4);
+    const unsigned mask =
+        Mask4(_mm_cmpeq_epi32(Load4(text + i), want)) | (Mask4(_mm_cmpeq_epi32(Load4(text + i + 4), want)) << 4);
     if (mask != 0) return i + Lowest(mask);
   }
   return FindCharScalar(text, size, c, i);
 }
 
-std::size_t FindSse2(const UCS4Char* text, std::size_t size, const UCS4Char* needle, std::size_t n,
-                     std::size_t i) {
+std::size_t FindSse2(const UCS4Char* text, std::size_t size, const UCS4Char* needle, std::size_t n, std::size_t i) {
   const __m128i first = Splat4(needle[0]);
   const __m128i last = Splat4(needle[n - 1]);
   for (; i + 4 + (n - 1) <= size; i += 4) {
-    unsigned mask = Mask4(_mm_and_si128(_mm_cmpeq_epi32(Load4(text + i), first),
-                                        _mm_cmpeq_epi32(Load4(text + i + n - 1), last)));
+    unsigned mask =
+        Mask4(_mm_and_si128(_mm_cmpeq_epi32(Load4(text + i), first), _mm_cmpeq_epi32(Load4(text + i + n - 1), last)));
     for (; mask != 0; mask &= mask - 1) {
       const std::size_t at = i + Lowest(mask);
       if (SameMiddle(text + at, needle, n)) return at;
@@ -159,8 +157,8 @@ std::size_t FindLastSse2(const UCS4Char* text, std::size_t size, const UCS4Char*
   std::size_t end = size - n + 1;  // one past the highest candidate
   for (; end >= 4; end -= 4) {
     const std::size_t i = end - 4;
-    unsigned mask = Mask4(_mm_and_si128(_mm_cmpeq_epi32(Load4(text + i), first),
-                                        _mm_cmpeq_epi32(Load4(text + i + n - 1), last)));
+    unsigned mask =
+        Mask4(_mm_and_si128(_mm_cmpeq_epi32(Load4(text + i), first), _mm_cmpeq_epi32(Load4(text + i + n - 1), last)));
     for (; mask != 0; mask &= ~(1u << Highest(mask))) {
       const std::size_t at = i + Highest(mask);
       if (SameMiddle(text + at, needle, n)) return at;
@@ -182,9 +180,7 @@ std::size_t MismatchSse2(const UCS4Char* a, const UCS4Char* b, std::size_t size)
 
 U4_AVX2 __m256i Load8(const UCS4Char* p) { return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p)); }
 U4_AVX2 __m256i Splat8(UCS4Char c) { return _mm256_set1_epi32(static_cast<int>(c)); }
-U4_AVX2 unsigned Mask8(__m256i lanes) {
-  return static_cast<unsigned>(_mm256_movemask_ps(_mm256_castsi256_ps(lanes)));
-}
+U4_AVX2 unsigned Mask8(__m256i lanes) { return static_cast<unsigned>(_mm256_movemask_ps(_mm256_castsi256_ps(lanes))); }
 
 U4_AVX2 std::size_t FindCharAvx2(const UCS4Char* text, std::size_t size, UCS4Char c, std::size_t i) {
   const __m256i want = Splat8(c);
@@ -212,8 +208,7 @@ U4_AVX2 std::size_t FindAvx2(const UCS4Char* text, std::size_t size, const UCS4C
   return FindScalar(text, size, needle, n, i);
 }
 
-U4_AVX2 std::size_t FindLastAvx2(const UCS4Char* text, std::size_t size, const UCS4Char* needle,
-                                 std::size_t n) {
+U4_AVX2 std::size_t FindLastAvx2(const UCS4Char* text, std::size_t size, const UCS4Char* needle, std::size_t n) {
   const __m256i first = Splat8(needle[0]);
   const __m256i last = Splat8(needle[n - 1]);
   std::size_t end = size - n + 1;  // one past the highest candidate
@@ -795,8 +790,7 @@ namespace detail {
 
 bool CanScan(TScanLevel level) { return level == slBest || Usable(level) == level; }
 
-std::size_t FindCodePoint(std::span<const UCS4Char> text, UCS4Char codePoint, std::size_t from,
-                          TScanLevel level) {
+std::size_t FindCodePoint(std::span<const UCS4Char> text, UCS4Char codePoint, std::size_t from, TScanLevel level) {
   if (from >= text.size()) return kNoMatch;
   switch (Usable(level)) {
 #if defined(__x86_64__)
@@ -827,8 +821,7 @@ std::size_t FindCodePoints(std::span<const UCS4Char> text, std::span<const UCS4C
   }
 }
 
-std::size_t FindLastCodePoints(std::span<const UCS4Char> text, std::span<const UCS4Char> needle,
-                               TScanLevel level) {
+std::size_t FindLastCodePoints(std::span<const UCS4Char> text, std::span<const UCS4Char> needle, TScanLevel level) {
   const std::size_t n = needle.size();
   if (n == 0 || n > text.size()) return kNoMatch;
   switch (Usable(level)) {

@@ -188,8 +188,7 @@ constexpr bool U4IsPunctuation(UCS4Char C) noexcept {
 //   U4IsWhiteSpace(0x00A0)   // true
 //   U4IsWhiteSpace(0x2028)   // false
 constexpr bool U4IsWhiteSpace(UCS4Char C) noexcept {
-  return C - 0x09u <= 0x0Du - 0x09u || C == 0x20u || C == 0xA0u || C - 0x2000u <= 0x200Au - 0x2000u ||
-         C == 0x3000u;
+  return C - 0x09u <= 0x0Du - 0x09u || C == 0x20u || C == 0xA0u || C - 0x2000u <= 0x200Au - 0x2000u || C == 0x3000u;
 }
 
 // U4SplitWords()
@@ -286,15 +285,14 @@ std::size_t FirstDifference(std::span<const UCS4Char> a, std::span<const UCS4Cha
 // pattern's alphabet; the others force one method (for tests and benchmarks).
 enum TDistanceMethod : std::uint8_t {
   dmBest,
-  dmRows,          // two rows of cells, one cell per step
-  dmDenseMasks,    // bit-parallel, a mask word per distinct code point and block
-  dmSparseMasks,   // bit-parallel, mask words only where a code point occurs
+  dmRows,         // two rows of cells, one cell per step
+  dmDenseMasks,   // bit-parallel, a mask word per distinct code point and block
+  dmSparseMasks,  // bit-parallel, mask words only where a code point occurs
 };
 
 // The edit distance of `a` and `b` (unit costs, no transpositions). Memory
 // grows with the shorter run only.
-std::size_t EditDistance(std::span<const UCS4Char> a, std::span<const UCS4Char> b,
-                         TDistanceMethod method = dmBest);
+std::size_t EditDistance(std::span<const UCS4Char> a, std::span<const UCS4Char> b, TDistanceMethod method = dmBest);
 
 }  // namespace detail
 }  // namespace u4

@@ -13,6 +13,7 @@
 // processor reports it (see BestPath).
 #define U4_SSE42 __attribute__((target("sse4.2,popcnt")))
 #define U4_AVX2 __attribute__((target("avx2,bmi,popcnt")))
+#define U4_AVX512 __attribute__((target("avx2,bmi,popcnt,avx512f,avx512bw")))
 #endif
 
 namespace u4 {
@@ -203,7 +204,8 @@ template <TWalk kMode>
 [[noreturn]] void RaiseRangeError() { throw ERangeError(); }
 
 inline void CheckByteLength(std::size_t size) {
-  if (size > detail::kMaxUTF8Bytes) [[unlikely]] RaiseRangeError();
+  if (size > detail::kMaxUTF8Bytes) [[unlikely]]
+    RaiseRangeError();
 }
 
 // Writes the UTF-8 form of `codePoint` at `out` and returns its length.
@@ -330,8 +332,18 @@ constexpr TByte kCarry = kTooShort | kTooLong | kTwoConts;
 
 // Indexed by the high half of the byte before.
 alignas(16) constexpr TByte kPrevHighFlags[16] = {
-    kTooLong, kTooLong, kTooLong, kTooLong, kTooLong, kTooLong, kTooLong, kTooLong,
-    kTwoConts, kTwoConts, kTwoConts, kTwoConts,
+    kTooLong,
+    kTooLong,
+    kTooLong,
+    kTooLong,
+    kTooLong,
+    kTooLong,
+    kTooLong,
+    kTooLong,
+    kTwoConts,
+    kTwoConts,
+    kTwoConts,
+    kTwoConts,
     kTooShort | kOverlong2,
     kTooShort,
     kTooShort | kOverlong3 | kSurrogate,
@@ -360,12 +372,22 @@ alignas(16) constexpr TByte kPrevLowFlags[16] = {
 
 // Indexed by the high half of the byte itself.
 alignas(16) constexpr TByte kHighFlags[16] = {
-    kTooShort, kTooShort, kTooShort, kTooShort, kTooShort, kTooShort, kTooShort, kTooShort,
+    kTooShort,
+    kTooShort,
+    kTooShort,
+    kTooShort,
+    kTooShort,
+    kTooShort,
+    kTooShort,
+    kTooShort,
     kTooLong | kOverlong2 | kTwoConts | kOverlong3 | kTooLarge1000 | kOverlong4,
     kTooLong | kOverlong2 | kTwoConts | kOverlong3 | kTooLarge,
     kTooLong | kOverlong2 | kTwoConts | kSurrogate | kTooLarge,
     kTooLong | kOverlong2 | kTwoConts | kSurrogate | kTooLarge,
-    kTooShort, kTooShort, kTooShort, kTooShort,
+    kTooShort,
+    kTooShort,
+    kTooShort,
+    kTooShort,
 };
 
 // For a set of lanes (bit i: lane i), the lane indexes that pack those lanes
@@ -396,7 +418,8 @@ constexpr TPackBytes4 MakePackBytes4() {
   constexpr TPackOrder<4> order = MakePackOrder<4>();
   TPackBytes4 table{};
   for (int set = 0; set < 16; ++set) {
-    for (int k = 0; k < 16; ++k) table.bytes[set][k] = static_cast<TByte>(order.lanes[set][k / 4] * 4 + static_cast<std::uint32_t>(k % 4));
+    for (int k = 0; k < 16; ++k)
+      table.bytes[set][k] = static_cast<TByte>(order.lanes[set][k / 4] * 4 + static_cast<std::uint32_t>(k % 4));
   }
   return table;
 }
@@ -410,7 +433,8 @@ constexpr TPackBytes8x16 MakePackBytes8x16() {
   constexpr TPackOrder<8> order = MakePackOrder<8>();
   TPackBytes8x16 table{};
   for (int set = 0; set < 256; ++set) {
-    for (int k = 0; k < 16; ++k) table.bytes[set][k] = static_cast<TByte>(order.lanes[set][k / 2] * 2 + static_cast<std::uint32_t>(k % 2));
+    for (int k = 0; k < 16; ++k)
+      table.bytes[set][k] = static_cast<TByte>(order.lanes[set][k / 2] * 2 + static_cast<std::uint32_t>(k % 2));
   }
   return table;
 }
@@ -493,9 +517,12 @@ U4_SSE42 inline __m128i CodePointsSSE(const TByte* q) {
   const __m128i two = _mm_or_si128(_mm_slli_epi32(b0, 6), _mm_and_si128(Widen4SSE(q + 1), low6));
   const __m128i three = _mm_or_si128(_mm_slli_epi32(two, 6), _mm_and_si128(Widen4SSE(q + 2), low6));
   const __m128i four = _mm_or_si128(_mm_slli_epi32(three, 6), _mm_and_si128(Widen4SSE(q + 3), low6));
-  __m128i value = _mm_blendv_epi8(b0, _mm_and_si128(two, _mm_set1_epi32(0x7FF)), _mm_cmpgt_epi32(b0, _mm_set1_epi32(0x7F)));
-  value = _mm_blendv_epi8(value, _mm_and_si128(three, _mm_set1_epi32(0xFFFF)), _mm_cmpgt_epi32(b0, _mm_set1_epi32(0xDF)));
-  return _mm_blendv_epi8(value, _mm_and_si128(four, _mm_set1_epi32(0x1FFFFF)), _mm_cmpgt_epi32(b0, _mm_set1_epi32(0xEF)));
+  __m128i value =
+      _mm_blendv_epi8(b0, _mm_and_si128(two, _mm_set1_epi32(0x7FF)), _mm_cmpgt_epi32(b0, _mm_set1_epi32(0x7F)));
+  value =
+      _mm_blendv_epi8(value, _mm_and_si128(three, _mm_set1_epi32(0xFFFF)), _mm_cmpgt_epi32(b0, _mm_set1_epi32(0xDF)));
+  return _mm_blendv_epi8(value, _mm_and_si128(four, _mm_set1_epi32(0x1FFFFF)),
+                         _mm_cmpgt_epi32(b0, _mm_set1_epi32(0xEF)));
 }
 
 // Stores the code points of the sequences that start at the bytes of `leads`
@@ -505,7 +532,7 @@ U4_SSE42 inline void StoreLeadsSSE(const TByte* p, std::uint32_t leads, UCS4Char
   for (int group = 0; group < 4; ++group) {
     const std::uint32_t set = leads >> (4 * group) & 0xF;
     if (set == 0) continue;
-    const __m128i values = CodePointsSSE(p + 4 * group);
+    const __m128i values = CodePointsSSE(p + std::ptrdiff_t{4} * group);
     Store128(out, _mm_shuffle_epi8(values, Load128(kPackBytes4.bytes[set])));
     out += std::popcount(set);
   }
@@ -518,8 +545,10 @@ U4_SSE42 inline void StoreLeadsBMPSSE(const TByte* p, std::uint32_t leads, UCS4C
   for (int group = 0; group < 2; ++group) {
     const std::uint32_t set = leads >> (8 * group) & 0xFF;
     if (set == 0) continue;
-    const TByte* const q = p + 8 * group;
-    auto widen = [](const TByte* at) { return _mm_loadl_epi64(static_cast<const __m128i*>(static_cast<const void*>(at))); };
+    const TByte* const q = p + std::ptrdiff_t{8} * group;
+    auto widen = [](const TByte* at) {
+      return _mm_loadl_epi64(static_cast<const __m128i*>(static_cast<const void*>(at)));
+    };
     const __m128i b0 = _mm_cvtepu8_epi16(widen(q));
     const __m128i c1 = _mm_and_si128(_mm_cvtepu8_epi16(widen(q + 1)), low6);
     const __m128i c2 = _mm_and_si128(_mm_cvtepu8_epi16(widen(q + 2)), low6);
@@ -549,7 +578,8 @@ template <bool kStore>
 U4_SSE42 const TByte* DecodeBlockSSE(const TByte* p, const TByte* const end, UCS4Char* out, std::size_t& count) {
   const __m128i in = Load128(p);
   const __m128i zero = _mm_setzero_si128();
-  const auto flagged = static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(FlagsSSE(in, zero), zero))) ^ 0xFFFFu;
+  const auto flagged =
+      static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(FlagsSSE(in, zero), zero))) ^ 0xFFFFu;
   const int limit = flagged != 0 ? std::countr_zero(flagged) : 16;
   const std::uint32_t leadBytes = LeadMaskSSE(in);
   const std::uint32_t from4 = AtLeastSSE(in, 0xF0);
@@ -660,9 +690,9 @@ U4_SSE42 inline int EncodeFourSSE(const UCS4Char* in, char* out) {
   const __m128i two = _mm_or_si128(_mm_or_si128(_mm_set1_epi32(0x80C0), _mm_srli_epi32(cp, 6)), _mm_slli_epi32(x0, 8));
   const __m128i three = _mm_or_si128(_mm_or_si128(_mm_set1_epi32(0x8080E0), _mm_srli_epi32(cp, 12)),
                                      _mm_or_si128(_mm_slli_epi32(x1, 8), _mm_slli_epi32(x0, 16)));
-  const __m128i four = _mm_or_si128(
-      _mm_or_si128(_mm_set1_epi32(static_cast<int>(0x808080F0u)), _mm_srli_epi32(cp, 18)),
-      _mm_or_si128(_mm_slli_epi32(x2, 8), _mm_or_si128(_mm_slli_epi32(x1, 16), _mm_slli_epi32(x0, 24))));
+  const __m128i four =
+      _mm_or_si128(_mm_or_si128(_mm_set1_epi32(static_cast<int>(0x808080F0u)), _mm_srli_epi32(cp, 18)),
+                   _mm_or_si128(_mm_slli_epi32(x2, 8), _mm_or_si128(_mm_slli_epi32(x1, 16), _mm_slli_epi32(x0, 24))));
   const __m128i ge2 = _mm_cmpgt_epi32(cp, _mm_set1_epi32(0x7F));
   const __m128i ge3 = _mm_cmpgt_epi32(cp, _mm_set1_epi32(0x7FF));
   const __m128i ge4 = _mm_cmpgt_epi32(cp, _mm_set1_epi32(0xFFFF));
@@ -754,7 +784,7 @@ U4_AVX2 inline void StoreLeadsAVX2(const TByte* p, std::uint32_t leads, UCS4Char
   for (int group = 0; group < 4; ++group) {
     const std::uint32_t set = leads >> (8 * group) & 0xFF;
     if (set == 0) continue;
-    const __m256i values = CodePointsAVX2(p + 8 * group);
+    const __m256i values = CodePointsAVX2(p + std::ptrdiff_t{8} * group);
     Store256(out, _mm256_permutevar8x32_epi32(values, Load256(kPackOrder8.lanes[set])));
     out += std::popcount(set);
   }
@@ -766,7 +796,7 @@ U4_AVX2 inline void StoreLeadsBMPAVX2(const TByte* p, std::uint32_t leads, UCS4C
   for (int half = 0; half < 2; ++half) {
     const std::uint32_t set = leads >> (16 * half) & 0xFFFF;
     if (set == 0) continue;
-    const TByte* const q = p + 16 * half;
+    const TByte* const q = p + std::ptrdiff_t{16} * half;
     const __m256i b0 = _mm256_cvtepu8_epi16(Load128(q));
     const __m256i c1 = _mm256_and_si256(_mm256_cvtepu8_epi16(Load128(q + 1)), low6);
     const __m256i c2 = _mm256_and_si256(_mm256_cvtepu8_epi16(Load128(q + 2)), low6);
@@ -793,7 +823,8 @@ U4_AVX2 inline std::uint32_t LeadMaskAVX2(__m256i in) {
 
 // As AtLeastSSE, for 32 bytes.
 U4_AVX2 inline std::uint32_t AtLeastAVX2(__m256i in, int least) {
-  return static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(_mm256_max_epu8(in, Set1Byte256(least)), in)));
+  return static_cast<std::uint32_t>(
+      _mm256_movemask_epi8(_mm256_cmpeq_epi8(_mm256_max_epu8(in, Set1Byte256(least)), in)));
 }
 
 // As DecodeBlockSSE, for 32 bytes.
@@ -930,8 +961,35 @@ U4_AVX2 inline int EncodeEightAVX2(const UCS4Char* in, char* out) {
   const int m4 = _mm256_movemask_ps(_mm256_castsi256_ps(ge4));
   const int setLow = kSpread4[m2 & 0xF] + kSpread4[m3 & 0xF] + kSpread4[m4 & 0xF];
   const int setHigh = kSpread4[m2 >> 4] + kSpread4[m3 >> 4] + kSpread4[m4 >> 4];
-  const __m256i order = _mm256_inserti128_si256(
-      _mm256_castsi128_si256(Load128(kEncodeOrder.bytes[setLow])), Load128(kEncodeOrder.bytes[setHigh]), 1);
+  const __m256i order = _mm256_inserti128_si256(_mm256_castsi128_si256(Load128(kEncodeOrder.bytes[setLow])),
+                                                Load128(kEncodeOrder.bytes[setHigh]), 1);
+  const __m256i packed = _mm256_shuffle_epi8(bytes, order);
+  const int lengthLow = kEncodeOrder.length[setLow];
+  _mm_storeu_si128(static_cast<__m128i*>(static_cast<void*>(out)), _mm256_castsi256_si128(packed));
+  _mm_storeu_si128(static_cast<__m128i*>(static_cast<void*>(out + lengthLow)), _mm256_extracti128_si256(packed, 1));
+  return lengthLow + kEncodeOrder.length[setHigh];
+}
+
+// As EncodeEightAVX2, for code points below U+10000 only: no 4-byte forms
+// and no U+FFFD rule, so fewer steps.
+U4_AVX2 inline int EncodeEightBMPAVX2(const UCS4Char* in, char* out) {
+  const __m256i cp = Load256(in);
+  const __m256i low6 = _mm256_set1_epi32(0x3F);
+  const __m256i x0 = _mm256_and_si256(cp, low6);
+  const __m256i x1 = _mm256_and_si256(_mm256_srli_epi32(cp, 6), low6);
+  const __m256i two =
+      _mm256_or_si256(_mm256_or_si256(_mm256_set1_epi32(0x80C0), _mm256_srli_epi32(cp, 6)), _mm256_slli_epi32(x0, 8));
+  const __m256i three = _mm256_or_si256(_mm256_or_si256(_mm256_set1_epi32(0x8080E0), _mm256_srli_epi32(cp, 12)),
+                                        _mm256_or_si256(_mm256_slli_epi32(x1, 8), _mm256_slli_epi32(x0, 16)));
+  const __m256i ge2 = _mm256_cmpgt_epi32(cp, _mm256_set1_epi32(0x7F));
+  const __m256i ge3 = _mm256_cmpgt_epi32(cp, _mm256_set1_epi32(0x7FF));
+  const __m256i bytes = _mm256_blendv_epi8(_mm256_blendv_epi8(cp, two, ge2), three, ge3);
+  const int m2 = _mm256_movemask_ps(_mm256_castsi256_ps(ge2));
+  const int m3 = _mm256_movemask_ps(_mm256_castsi256_ps(ge3));
+  const int setLow = kSpread4[m2 & 0xF] + kSpread4[m3 & 0xF];
+  const int setHigh = kSpread4[m2 >> 4] + kSpread4[m3 >> 4];
+  const __m256i order = _mm256_inserti128_si256(_mm256_castsi128_si256(Load128(kEncodeOrder.bytes[setLow])),
+                                                Load128(kEncodeOrder.bytes[setHigh]), 1);
   const __m256i packed = _mm256_shuffle_epi8(bytes, order);
   const int lengthLow = kEncodeOrder.length[setLow];
   _mm_storeu_si128(static_cast<__m128i*>(static_cast<void*>(out)), _mm256_castsi256_si128(packed));
@@ -944,6 +1002,7 @@ U4_AVX2 std::size_t EncodeAVX2(const UCS4Char* in, std::size_t count, char* cons
   const UCS4Char* const end = in + count;
   char* at = out;
   const __m256i notAscii = _mm256_set1_epi32(~0x7F);
+  const __m256i notBMP = _mm256_set1_epi32(~0xFFFF);
   while (end - in >= 16) {
     const __m256i a = Load256(in);
     const __m256i b = Load256(in + 8);
@@ -952,6 +1011,9 @@ U4_AVX2 std::size_t EncodeAVX2(const UCS4Char* in, std::size_t count, char* cons
       const __m256i words = _mm256_permute4x64_epi64(_mm256_packus_epi32(a, b), 0xD8);
       Store128(at, _mm_packus_epi16(_mm256_castsi256_si128(words), _mm256_extracti128_si256(words, 1)));
       at += 16;
+    } else if (_mm256_testz_si256(_mm256_or_si256(a, b), notBMP) != 0) {
+      at += EncodeEightBMPAVX2(in, at);
+      at += EncodeEightBMPAVX2(in + 8, at);
     } else {
       at += EncodeEightAVX2(in, at);
       at += EncodeEightAVX2(in + 8, at);
@@ -968,12 +1030,74 @@ U4_AVX2 std::size_t CountLeadBytesAVX2(const TByte* p, const TByte* const end) {
   const __m256i continuationTop = Set1Byte256(0xBF);
   while (end - p >= 64) {
     const auto a = static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_cmpgt_epi8(Load256(p), continuationTop)));
-    const auto b = static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_cmpgt_epi8(Load256(p + 32), continuationTop)));
+    const auto b =
+        static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_cmpgt_epi8(Load256(p + 32), continuationTop)));
     count += static_cast<std::size_t>(std::popcount(std::uint64_t{b} << 32 | a));
     p += 64;
   }
   for (; p < end; ++p) count += (*p & 0xC0) != 0x80 ? 1 : 0;
   return count;
+}
+
+// --- AVX-512: validation in 64-byte blocks ------------------------------
+
+U4_AVX512 inline __m512i Table512(const TByte (&table)[16]) {
+  // The zero-masked forms: the plain ones start from an undefined value that
+  // g++ 12 reports as uninitialized.
+  return _mm512_maskz_broadcast_i32x4(0xFFFF,
+                                      _mm_load_si128(static_cast<const __m128i*>(static_cast<const void*>(table))));
+}
+
+U4_AVX512 inline __m512i Set1Byte512(int value) { return _mm512_set1_epi8(static_cast<char>(value)); }
+
+// As FlagsAVX2, for 64 bytes.
+U4_AVX512 inline __m512i FlagsAVX512(__m512i in, __m512i prev) {
+  const __m512i lowHalf = Set1Byte512(0x0F);
+  // The 16 bytes before each lane: the last lane of `prev`, then the first three of `in`.
+  const __m512i before = _mm512_maskz_alignr_epi64(0xFF, in, prev, 6);
+  const __m512i prev1 = _mm512_alignr_epi8(in, before, 15);
+  const __m512i prev2 = _mm512_alignr_epi8(in, before, 14);
+  const __m512i prev3 = _mm512_alignr_epi8(in, before, 13);
+  const __m512i prevHigh =
+      _mm512_shuffle_epi8(Table512(kPrevHighFlags), _mm512_and_si512(_mm512_srli_epi16(prev1, 4), lowHalf));
+  const __m512i prevLow = _mm512_shuffle_epi8(Table512(kPrevLowFlags), _mm512_and_si512(prev1, lowHalf));
+  const __m512i high = _mm512_shuffle_epi8(Table512(kHighFlags), _mm512_and_si512(_mm512_srli_epi16(in, 4), lowHalf));
+  const __m512i pairs = _mm512_and_si512(_mm512_and_si512(prevHigh, prevLow), high);
+  const __m512i third = _mm512_subs_epu8(prev2, Set1Byte512(0xE0 - 0x80));
+  const __m512i fourth = _mm512_subs_epu8(prev3, Set1Byte512(0xF0 - 0x80));
+  const __m512i expected = _mm512_and_si512(_mm512_or_si512(third, fourth), Set1Byte512(0x80));
+  return _mm512_xor_si512(pairs, expected);
+}
+
+// As IsValidAVX2, with one 64-byte check per block.
+U4_AVX512 bool IsValidAVX512(const TByte* p, std::size_t size) {
+  const TByte* const end = p + size;
+  __m512i prev = _mm512_setzero_si512();
+  __m512i flags = _mm512_setzero_si512();
+  // Bytes that need more after the end of their block: the last three.
+  alignas(64) TByte cutBytes[64];
+  std::memset(cutBytes, 0xFF, sizeof cutBytes);
+  cutBytes[61] = 0xEF;
+  cutBytes[62] = 0xDF;
+  cutBytes[63] = 0xBF;
+  const __m512i cutLimit = _mm512_load_si512(cutBytes);
+  __m512i cut = _mm512_setzero_si512();
+  while (end - p >= 64) {
+    const __m512i in = _mm512_loadu_si512(p);
+    if (_mm512_movepi8_mask(in) == 0) {
+      flags = _mm512_or_si512(flags, cut);
+      cut = _mm512_setzero_si512();
+    } else {
+      flags = _mm512_or_si512(flags, FlagsAVX512(in, prev));
+      cut = _mm512_subs_epu8(in, cutLimit);
+    }
+    prev = in;
+    p += 64;
+  }
+  alignas(64) TByte rest[64] = {};
+  std::memcpy(rest, p, static_cast<std::size_t>(end - p));
+  flags = _mm512_or_si512(flags, FlagsAVX512(_mm512_load_si512(rest), prev));
+  return _mm512_test_epi8_mask(flags, flags) == 0;
 }
 
 #endif  // U4_UTF8_X86
@@ -987,6 +1111,10 @@ constexpr std::size_t kBlockMinimum = 64;
 detail::TUTF8Path DetectBestPath() {
 #if defined(U4_UTF8_X86)
   __builtin_cpu_init();
+  if (__builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("avx2") &&
+      __builtin_cpu_supports("popcnt")) {
+    return detail::TUTF8Path::kAVX512;
+  }
   if (__builtin_cpu_supports("avx2") && __builtin_cpu_supports("popcnt")) return detail::TUTF8Path::kAVX2;
   if (__builtin_cpu_supports("sse4.2") && __builtin_cpu_supports("popcnt")) return detail::TUTF8Path::kSSE42;
 #endif
@@ -1009,6 +1137,7 @@ std::size_t DecodeLong(std::string_view text, UCS4Char* out, std::size_t room) {
   TBlockProgress progress{begin, 0};
   switch (ActivePath()) {
 #if defined(U4_UTF8_X86)
+    case detail::TUTF8Path::kAVX512:
     case detail::TUTF8Path::kAVX2:
       progress = DecodeBlocksAVX2<kStore>(begin, end, out, room);
       break;
@@ -1019,7 +1148,7 @@ std::size_t DecodeLong(std::string_view text, UCS4Char* out, std::size_t room) {
     default:
       break;
   }
-  return Walk<kStore ? TWalk::kDecode : TWalk::kCount>(progress.p, end, out, progress.count);
+  return Walk < kStore ? TWalk::kDecode : TWalk::kCount > (progress.p, end, out, progress.count);
 }
 
 // Encodes `count` code points at `in` into `out`, which has room for four
@@ -1028,6 +1157,7 @@ std::size_t EncodeAll(const UCS4Char* in, std::size_t count, char* const out) {
 #if defined(U4_UTF8_X86)
   if (count >= 16) {
     switch (ActivePath()) {
+      case detail::TUTF8Path::kAVX512:
       case detail::TUTF8Path::kAVX2:
         return EncodeAVX2(in, count, out);
       case detail::TUTF8Path::kSSE42:
@@ -1052,7 +1182,7 @@ std::size_t EncodeAll(const UCS4Char* in, std::size_t count, char* const out) {
 // CountLeadBytes with the path in use.
 std::size_t LeadByteCount(const TByte* p, const TByte* const end) {
 #if defined(U4_UTF8_X86)
-  if (ActivePath() == detail::TUTF8Path::kAVX2) return CountLeadBytesAVX2(p, end);
+  if (ActivePath() >= detail::TUTF8Path::kAVX2) return CountLeadBytesAVX2(p, end);
 #endif
   return CountLeadBytes(p, end);
 }
@@ -1178,6 +1308,8 @@ bool U4IsValidUTF8(std::string_view text) {
 #if defined(U4_UTF8_X86)
   if (text.size() >= kBlockMinimum) {
     switch (ActivePath()) {
+      case detail::TUTF8Path::kAVX512:
+        return IsValidAVX512(AsBytes(text.data()), text.size());
       case detail::TUTF8Path::kAVX2:
         return IsValidAVX2(AsBytes(text.data()), text.size());
       case detail::TUTF8Path::kSSE42:

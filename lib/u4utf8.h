@@ -154,8 +154,8 @@ std::size_t EncodeUTF8Into(const UCS4Char* codePoints, std::size_t count, char* 
 //
 // The implementations of the conversions, slowest first. Each gives the same
 // results; the fastest one the processor supports is used unless a test
-// forces another.
-enum class TUTF8Path { kScalar, kSSE42, kAVX2 };
+// forces another. kAVX512 differs from kAVX2 only in validation.
+enum class TUTF8Path { kScalar, kSSE42, kAVX2, kAVX512 };
 
 // The fastest path the processor supports.
 TUTF8Path BestUTF8Path();

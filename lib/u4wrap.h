@@ -112,9 +112,9 @@ class IU4StringHelper {
   // The transformations give null for a null string, else the result of the
   // string operation or function named, which is itself null where that one
   // says so (Trim of blank text, SubString past the end).
-  IU4String* Trimmed() const;  // Trim
-  IU4String* Lower() const;    // U4LowerCase
-  IU4String* Upper() const;    // U4UpperCase
+  IU4String* Trimmed() const;                                                           // Trim
+  IU4String* Lower() const;                                                             // U4LowerCase
+  IU4String* Upper() const;                                                             // U4UpperCase
   IU4String* Replaced(const IU4String* OldPattern, const IU4String* NewPattern) const;  // Replace
   IU4String* Sub(std::uint32_t Start, std::uint32_t Count) const;                       // SubString
   IU4String* Reversed() const;                                                          // Reverse

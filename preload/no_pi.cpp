@@ -27,8 +27,8 @@ TMutexInit gNextMutexInit = nullptr;
 
 }  // namespace
 
-extern "C" __attribute__((visibility("default"))) int pthread_mutex_init(
-    pthread_mutex_t* mutex, const pthread_mutexattr_t* attr) noexcept {
+extern "C" __attribute__((visibility("default"))) int pthread_mutex_init(pthread_mutex_t* mutex,
+                                                                         const pthread_mutexattr_t* attr) noexcept {
   TMutexInit next = __atomic_load_n(&gNextMutexInit, __ATOMIC_ACQUIRE);
   if (next == nullptr) {
     next = reinterpret_cast<TMutexInit>(dlsym(RTLD_NEXT, "pthread_mutex_init"));

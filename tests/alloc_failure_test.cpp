@@ -197,9 +197,13 @@ class TNoBlock final : public u4::IU4String {
   UCS4Char GetChar(std::uint32_t i) const override { return FInner->GetChar(i); }
   void SetChar(std::uint32_t i, UCS4Char value) override { FInner->SetChar(i, value); }
   u4::pu4char Data() const override { return nullptr; }
-  IU4String* SubString(std::uint32_t start, std::uint32_t count) const override { return FInner->SubString(start, count); }
+  IU4String* SubString(std::uint32_t start, std::uint32_t count) const override {
+    return FInner->SubString(start, count);
+  }
   IU4String* Clone() const override { return FInner->Clone(); }
-  std::int32_t IndexOf(const IU4String* needle, std::uint32_t start) const override { return FInner->IndexOf(needle, start); }
+  std::int32_t IndexOf(const IU4String* needle, std::uint32_t start) const override {
+    return FInner->IndexOf(needle, start);
+  }
   std::int32_t LastIndexOf(const IU4String* needle) const override { return FInner->LastIndexOf(needle); }
   std::int32_t IndexOfChar(UCS4Char c, std::uint32_t start) const override { return FInner->IndexOfChar(c, start); }
   IU4String* Replace(const IU4String* a, const IU4String* b) const override { return FInner->Replace(a, b); }
@@ -343,7 +347,9 @@ TEST(AllocationFailure, StringOperationsLeaveReceiverAndArguments) {
           {"Equals, no block", [&] { s->Equals(&sameText); }},
           {"TU4String copy, no block", [&] { u4::TU4String copy(&foreignText); }},
       },
-      [&] { EXPECT_EQ(Snapshot({s, dash, plus, &foreignDash, &foreignPlus, &foreignText}), before); });
+      [&] {
+        EXPECT_EQ(Snapshot({s, dash, plus, &foreignDash, &foreignPlus, &foreignText}), before);
+      });
 }
 
 TEST(AllocationFailure, UTF8ConversionsRaiseAndLeakNothing) {
@@ -473,7 +479,9 @@ TEST(AllocationFailure, ComparisonAndDistanceLeaveTheirArguments) {
           {"U4Similarity", [&] { u4::U4Similarity(b, &foreignA); }},
           {"U4CompareText, no block", [&] { u4::U4CompareText(upper, &foreignLower); }},
       },
-      [&] { EXPECT_EQ(Snapshot({a, b, &foreignA, upper, &foreignLower}), before); });
+      [&] {
+        EXPECT_EQ(Snapshot({a, b, &foreignA, upper, &foreignLower}), before);
+      });
 }
 
 TEST(AllocationFailure, StableSortLeavesTheArrayAsItWas) {
@@ -481,8 +489,8 @@ TEST(AllocationFailure, StableSortLeavesTheArrayAsItWas) {
   u4::TU4StringArray array;
   for (char32_t i = 0; i < 50; ++i) array.push_back(i % 7 == 0 ? nullptr : S(std::u32string(1, U'z' - i % 26)));
   const u4::TU4StringArray before = array;
-  const TRun run = FailEachAllocation([&] { u4::U4StableSort(array, u4::U4CompareNatural); },
-                                      [&] { EXPECT_EQ(array, before); });
+  const TRun run =
+      FailEachAllocation([&] { u4::U4StableSort(array, u4::U4CompareNatural); }, [&] { EXPECT_EQ(array, before); });
   EXPECT_GT(run.allocations, 0);
   EXPECT_TRUE(u4::U4IsSorted(array, u4::U4CompareNatural));
 }
@@ -510,7 +518,9 @@ TEST(AllocationFailure, NilTolerantHelperLeavesItsOperands) {
           {"ToUTF8", [&] { present.ToUTF8(); }},
           {"U4OfChar", [] { u4::U4OfChar(0x41); }},
       },
-      [&] { EXPECT_EQ(Snapshot({s, other, ell}), before); });
+      [&] {
+        EXPECT_EQ(Snapshot({s, other, ell}), before);
+      });
 }
 
 TEST(AllocationFailure, WordsNormalisationAndCaseLeaveTheirSource) {
@@ -539,7 +549,9 @@ TEST(AllocationFailure, WordsNormalisationAndCaseLeaveTheirSource) {
           {"U4ToUpper, short", [&] { u4::U4ToUpper(shortText); }},
           {"U4SwapCase", [&] { u4::U4SwapCase(&foreign); }},
       },
-      [&] { EXPECT_EQ(Snapshot({s, shortText, ligatures}), before); });
+      [&] {
+        EXPECT_EQ(Snapshot({s, shortText, ligatures}), before);
+      });
 }
 
 }  // namespace

@@ -173,7 +173,9 @@ TEST(TU4StringBuilder, IntegersAreCodePoints) {
   EXPECT_EQ(Content(b), std::u32string(U"\0aéA\U0001F600", 5) + char32_t{0x110000});
   // Stored unchanged; only the UTF-8 output replaces it with U+FFFD.
   EXPECT_EQ(b.Chars(5), 0x110000u);
-  EXPECT_EQ(b.ToUTF8().Bytes(), std::string("\0a\xC3\xA9" "A\xF0\x9F\x98\x80\xEF\xBF\xBD", 12));
+  EXPECT_EQ(b.ToUTF8().Bytes(), std::string("\0a\xC3\xA9"
+                                            "A\xF0\x9F\x98\x80\xEF\xBF\xBD",
+                                            12));
 }
 
 TEST(TU4StringBuilder, AppendsStringsThroughTheBlockOrGetChar) {
@@ -192,7 +194,7 @@ TEST(TU4StringBuilder, AppendsStringsThroughTheBlockOrGetChar) {
       {S(text), text},
       {&hidden, text},
       {&exposed, text},
-      {&disagreeing, text},           // count word disagrees with Length: GetChar
+      {&disagreeing, text},            // count word disagrees with Length: GetChar
       {&exposedDifferently, U"abcd"},  // an agreeing block is copied as it is
   };
   for (const auto& c : kCases) {
@@ -208,8 +210,7 @@ TEST(TU4StringBuilder, AppendsStringsThroughTheBlockOrGetChar) {
 // the string U4FromUTF8 makes of it, whatever the room left.
 TEST(TU4StringBuilder, TextAppendMatchesAppendingTheConvertedString) {
   u4::TU4StringPool pool;
-  const char* const kPieces[] = {"a",        "é",           "€",        "\U0001F600", "\xFF",
-                                 "\xE2\x82", "\xED\xA0\x80", "abcdefgh", "\xC3"};
+  const char* const kPieces[] = {"a", "é", "€", "\U0001F600", "\xFF", "\xE2\x82", "\xED\xA0\x80", "abcdefgh", "\xC3"};
   for (std::uint32_t trial = 0; trial < 3000; ++trial) {
     SCOPED_TRACE(trial);
     std::mt19937 random(trial);

@@ -68,27 +68,18 @@ TEST(U4SimpleCaseMap, RowsAreSortedSelfFreeAndWithinTheBasicPlane) {
 }
 
 TEST(U4SimpleCaseMap, TellingRows) {
-  const struct { UCS4Char cp, lower, upper; } kRows[] = {
-      {0x0041, 0x0061, kNone},  // first row
-      {0x0069, kNone, 0x0049},
-      {0x00B5, kNone, 0x039C},  // micro sign
-      {0x0130, 0x0069, kNone},
-      {0x0131, kNone, 0x0049},
-      {0x017F, kNone, 0x0053},  // long s
-      {0x01C5, 0x01C6, 0x01C4},
-      {0x01C8, 0x01C9, 0x01C7},
-      {0x01CB, 0x01CC, 0x01CA},
-      {0x01F2, 0x01F3, 0x01F1},
-      {0x03C2, kNone, 0x03A3},  // final sigma
-      {0x1E9E, 0x00DF, kNone},
-      {0x212A, 0x006B, kNone},  // Kelvin sign
-      {0xA7CE, 0xA7CF, kNone},  // the six added rows
-      {0xA7CF, kNone, 0xA7CE},
-      {0xA7D2, 0xA7D3, kNone},
-      {0xA7D3, kNone, 0xA7D2},
-      {0xA7D4, 0xA7D5, kNone},
-      {0xA7D5, kNone, 0xA7D4},
-      {0xFF5A, kNone, 0xFF3A},  // last row
+  const struct {
+    UCS4Char cp, lower, upper;
+  } kRows[] = {
+      {0x0041, 0x0061, kNone},                                                      // first row
+      {0x0069, kNone, 0x0049},  {0x00B5, kNone, 0x039C},                            // micro sign
+      {0x0130, 0x0069, kNone},  {0x0131, kNone, 0x0049},  {0x017F, kNone, 0x0053},  // long s
+      {0x01C5, 0x01C6, 0x01C4}, {0x01C8, 0x01C9, 0x01C7}, {0x01CB, 0x01CC, 0x01CA},
+      {0x01F2, 0x01F3, 0x01F1}, {0x03C2, kNone, 0x03A3},  // final sigma
+      {0x1E9E, 0x00DF, kNone},  {0x212A, 0x006B, kNone},  // Kelvin sign
+      {0xA7CE, 0xA7CF, kNone},                            // the six added rows
+      {0xA7CF, kNone, 0xA7CE},  {0xA7D2, 0xA7D3, kNone},  {0xA7D3, kNone, 0xA7D2},
+      {0xA7D4, 0xA7D5, kNone},  {0xA7D5, kNone, 0xA7D4},  {0xFF5A, kNone, 0xFF3A},  // last row
   };
   for (const auto& want : kRows) {
     SCOPED_TRACE(testing::Message() << "U+" << std::hex << want.cp);
@@ -158,7 +149,11 @@ TEST(U4FindSimpleCase, FindsEveryRowAndNothingElse) {
 }
 
 TEST(U4CharToLower, PlainAndTailoredResults) {
-  const struct { UCS4Char in; u4::TU4LocaleCase locale; UCS4Char lower, upper; } kCases[] = {
+  const struct {
+    UCS4Char in;
+    u4::TU4LocaleCase locale;
+    UCS4Char lower, upper;
+  } kCases[] = {
       {0x0041, u4::lcDefault, 0x0061, 0x0041},
       {0x0061, u4::lcDefault, 0x0061, 0x0041},
       {0x0416, u4::lcDefault, 0x0436, 0x0416},  // basic Cyrillic
@@ -213,7 +208,10 @@ TEST(U4CharToLower, NonTurkishLocalesChangeNothingAnywhere) {
 }
 
 TEST(U4FindSpecialUpper, WritesTheExpansionOrLeavesTheOutputAlone) {
-  const struct { UCS4Char in; std::vector<UCS4Char> want; } kCases[] = {
+  const struct {
+    UCS4Char in;
+    std::vector<UCS4Char> want;
+  } kCases[] = {
       {0x00DF, {0x0053, 0x0053}},
       {0xFB03, {0x0046, 0x0046, 0x0049}},
       {0x1FF7, {0x03A9, 0x0342, 0x0345}},
@@ -301,7 +299,7 @@ TEST(U4ToUpper, AppliesExpansionsThenSimpleMappings) {
       {U"i\u0131", u4::lcTurkish, U"\u0130I"},
       {U"i", u4::lcLithuanian, U"I"},
       {U"i", u4::lcDutch, U"I"},
-      {U"\u00DF", u4::lcTurkish, U"SS"},  // expansions apply in every locale
+      {U"\u00DF", u4::lcTurkish, U"SS"},      // expansions apply in every locale
       {U"\u1FB3", u4::lcDefault, U"\u1FBC"},  // simple mapping, no expansion row
       {U"\u1FF7", u4::lcDefault, U"\u03A9\u0342\u0345"},
       {U"\u0149x", u4::lcDefault, U"\u02BCNX"},
@@ -363,7 +361,9 @@ TEST(U4ToUpper, GrowsPastTheFirstReservation) {
 
 TEST(U4SwapCase, InvertsCaseWithoutExpansion) {
   u4::TU4StringPool pool;
-  const struct { std::u32string_view in, want; } kCases[] = {
+  const struct {
+    std::u32string_view in, want;
+  } kCases[] = {
       {U"Hello", U"hELLO"},
       {U"\u01C5", U"\u01C5"},  // title case stays
       {U"\u00DF", U"\u00DF"},
@@ -380,35 +380,15 @@ TEST(U4SwapCase, InvertsCaseWithoutExpansion) {
 
 // A string that keeps its code points to itself (no storage block), and one
 // whose length cannot be measured.
-class TForeignString final : public u4::IU4String {
+class TForeignString final : public TForeignText {
  public:
-  TForeignString(std::u32string text, bool unmeasurable) : FText(std::move(text)), FUnmeasurable(unmeasurable) {}
+  TForeignString(std::u32string text, bool unmeasurable) : TForeignText(std::move(text)), FUnmeasurable(unmeasurable) {}
   std::int32_t Length() const override {
     if (FUnmeasurable) throw u4::ERangeError();
-    return static_cast<std::int32_t>(FText.size());
+    return TForeignText::Length();
   }
-  UCS4Char GetChar(std::uint32_t index) const override {
-    if (index >= FText.size()) throw u4::ERangeError();
-    return FText[index];
-  }
-  void SetChar(std::uint32_t, UCS4Char) override {}
-  u4::pu4char Data() const override { return nullptr; }
-  u4::IU4String* SubString(std::uint32_t, std::uint32_t) const override { return nullptr; }
-  u4::IU4String* Clone() const override { return nullptr; }
-  std::int32_t IndexOf(const u4::IU4String*, std::uint32_t) const override { return -1; }
-  std::int32_t LastIndexOf(const u4::IU4String*) const override { return -1; }
-  std::int32_t IndexOfChar(UCS4Char, std::uint32_t) const override { return -1; }
-  u4::IU4String* Replace(const u4::IU4String*, const u4::IU4String*) const override { return nullptr; }
-  u4::IU4String* Trim() const override { return nullptr; }
-  u4::IU4String* Reverse() const override { return nullptr; }
-  u4::IU4String* Concat(const u4::IU4String*) const override { return nullptr; }
-  u4::IU4String* AppendChar(UCS4Char) const override { return nullptr; }
-  bool Equals(const u4::IU4String*) const override { return false; }
-  std::int32_t CompareTo(const u4::IU4String*) const override { return 0; }
-  bool IsEmpty() const override { return FText.empty(); }
 
  private:
-  std::u32string FText;
   bool FUnmeasurable;
 };
 
@@ -431,22 +411,18 @@ TEST(U4ToUpper, ReadsStringsWithoutStorageAndPassesLengthErrorsOn) {
 // Predicates
 
 TEST(U4IsLetter, ClassifiesByCaseMapping) {
-  const struct { UCS4Char c; bool upper, lower, letter, digit; } kCases[] = {
-      {U'A', true, false, true, false},
-      {U'z', false, true, true, false},
+  const struct {
+    UCS4Char c;
+    bool upper, lower, letter, digit;
+  } kCases[] = {
+      {U'A', true, false, true, false},      {U'z', false, true, true, false},
       {0x01C5, true, false, true, false},  // title case counts as upper
-      {0x00DF, false, false, false, false},
-      {0x00B5, false, true, true, false},
-      {0x4E00, false, false, false, false},
-      {0x05D0, false, false, false, false},  // Hebrew alef: no case
-      {0x10400, false, false, false, false},
-      {U'0', false, false, false, true},
-      {U'9', false, false, false, true},
-      {U'/', false, false, false, false},
-      {U':', false, false, false, false},
-      {0x0660, false, false, false, false},  // Arabic-Indic zero
-      {U' ', false, false, false, false},
-      {0xFFFFFFFF, false, false, false, false},
+      {0x00DF, false, false, false, false},  {0x00B5, false, true, true, false},
+      {0x4E00, false, false, false, false},  {0x05D0, false, false, false, false},  // Hebrew alef: no case
+      {0x10400, false, false, false, false}, {U'0', false, false, false, true},
+      {U'9', false, false, false, true},     {U'/', false, false, false, false},
+      {U':', false, false, false, false},    {0x0660, false, false, false, false},  // Arabic-Indic zero
+      {U' ', false, false, false, false},    {0xFFFFFFFF, false, false, false, false},
   };
   for (const auto& c : kCases) {
     SCOPED_TRACE(testing::Message() << "U+" << std::hex << c.c);

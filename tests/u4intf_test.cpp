@@ -29,8 +29,8 @@ TEST(U4Empty, IsPresentWithoutBlock) {
 TEST(Factories, CopyTheCodePointsIntoAnExactBlock) {
   u4::TU4StringPool pool;
   const u4::UCS4Char hi[] = {0x48, 0x69};
-  for (u4::IU4String* s : {u4::U4FromArray(hi), u4::U4FromCodePoints(hi), u4::U4FromBuffer(hi, 2),
-                           u4::TU4String::FromCodePoints(hi)}) {
+  for (u4::IU4String* s :
+       {u4::U4FromArray(hi), u4::U4FromCodePoints(hi), u4::U4FromBuffer(hi, 2), u4::TU4String::FromCodePoints(hi)}) {
     ASSERT_NE(s, nullptr);
     EXPECT_EQ(s->Length(), 2);
     EXPECT_EQ(s->GetChar(1), 0x69u);
@@ -45,8 +45,8 @@ TEST(Factories, CopyTheCodePointsIntoAnExactBlock) {
 TEST(Factories, EmptyInputsGiveEmptyPresentStrings) {
   u4::TU4StringPool pool;
   const u4::UCS4Char one[] = {1};
-  for (u4::IU4String* s : {u4::U4FromArray({}), u4::U4FromCodePoints({}), u4::U4FromBuffer(nullptr, 5),
-                           u4::U4FromBuffer(one, 0)}) {
+  for (u4::IU4String* s :
+       {u4::U4FromArray({}), u4::U4FromCodePoints({}), u4::U4FromBuffer(nullptr, 5), u4::U4FromBuffer(one, 0)}) {
     ASSERT_NE(s, nullptr);
     EXPECT_EQ(s->Length(), 0);
     EXPECT_EQ(s->Data(), nullptr);
@@ -105,25 +105,12 @@ TEST(GetChar, OutOfRangeIndexRaises) {
 
 // A string that keeps its code points in a caller's block, so that tests can
 // reach counts that a real allocation could not hold.
-class THandMadeBlock final : public u4::IU4String {
+class THandMadeBlock final : public TTestString {
  public:
   explicit THandMadeBlock(const std::uint32_t* block) : FBlock(block) {}
   std::int32_t Length() const override { return u4::detail::CheckedI32(FBlock[0]); }
   u4::UCS4Char GetChar(std::uint32_t i) const override { return FBlock[i + 1]; }
-  void SetChar(std::uint32_t, u4::UCS4Char) override {}
   u4::pu4char Data() const override { return FBlock; }
-  IU4String* SubString(std::uint32_t, std::uint32_t) const override { return nullptr; }
-  IU4String* Clone() const override { return nullptr; }
-  std::int32_t IndexOf(const IU4String*, std::uint32_t) const override { return -1; }
-  std::int32_t LastIndexOf(const IU4String*) const override { return -1; }
-  std::int32_t IndexOfChar(u4::UCS4Char, std::uint32_t) const override { return -1; }
-  IU4String* Replace(const IU4String*, const IU4String*) const override { return nullptr; }
-  IU4String* Trim() const override { return nullptr; }
-  IU4String* Reverse() const override { return nullptr; }
-  IU4String* Concat(const IU4String*) const override { return nullptr; }
-  IU4String* AppendChar(u4::UCS4Char) const override { return nullptr; }
-  bool Equals(const IU4String*) const override { return false; }
-  std::int32_t CompareTo(const IU4String*) const override { return 0; }
   bool IsEmpty() const override { return FBlock[0] == 0; }
 
  private:
@@ -168,8 +155,8 @@ TEST(TU4StringPool, KeepRejectsAStringOfAnotherPool) {
   u4::TU4StringPool outer;
   u4::IU4String* s = u4::U4Empty();
   u4::TU4StringPool inner;
-  EXPECT_THAT([&] { inner.Keep(s); },
-              ThrowsMessage<std::invalid_argument>(StrEq("TU4StringPool::Keep: the string does not belong to this pool")));
+  EXPECT_THAT([&] { inner.Keep(s); }, ThrowsMessage<std::invalid_argument>(
+                                          StrEq("TU4StringPool::Keep: the string does not belong to this pool")));
 }
 
 TEST(TU4StringPool, StringsWithoutAPoolOutliveTheirThread) {
@@ -195,57 +182,18 @@ TEST(Factories, ArrayAbove4294967295ElementsRaises) {
 // ---------------------------------------------------------------------------
 // The search and transformation operations
 
-// A string of another implementation without a storage block: the library has
-// to read it through Length and GetChar. Its other operations must not be
-// needed, so they fail loudly.
-class TForeign final : public u4::IU4String {
- public:
-  explicit TForeign(std::u32string text) : FText(std::move(text)) {}
-  std::int32_t Length() const override { return u4::detail::CheckedI32(FText.size()); }
-  u4::UCS4Char GetChar(std::uint32_t i) const override { return FText.at(i); }
-  void SetChar(std::uint32_t, u4::UCS4Char) override { Unexpected(); }
-  u4::pu4char Data() const override { return nullptr; }
-  IU4String* SubString(std::uint32_t, std::uint32_t) const override { Unexpected(); }
-  IU4String* Clone() const override { Unexpected(); }
-  std::int32_t IndexOf(const IU4String*, std::uint32_t) const override { Unexpected(); }
-  std::int32_t LastIndexOf(const IU4String*) const override { Unexpected(); }
-  std::int32_t IndexOfChar(u4::UCS4Char, std::uint32_t) const override { Unexpected(); }
-  IU4String* Replace(const IU4String*, const IU4String*) const override { Unexpected(); }
-  IU4String* Trim() const override { Unexpected(); }
-  IU4String* Reverse() const override { Unexpected(); }
-  IU4String* Concat(const IU4String*) const override { Unexpected(); }
-  IU4String* AppendChar(u4::UCS4Char) const override { Unexpected(); }
-  bool Equals(const IU4String*) const override { Unexpected(); }
-  std::int32_t CompareTo(const IU4String*) const override { Unexpected(); }
-  bool IsEmpty() const override { return FText.empty(); }
-
- private:
-  [[noreturn]] static void Unexpected() { throw std::logic_error("TForeign: only Length and GetChar may be used"); }
-  std::u32string FText;
-};
+// A string of another implementation without a storage block: the library
+// has to read it through Length and GetChar.
+using TForeign = TForeignText;
 
 // A foreign string that reports `length` code points but must never be read:
 // it stands for strings far too long to allocate in a test.
-class TUnreadable final : public u4::IU4String {
+class TUnreadable final : public TTestString {
  public:
   explicit TUnreadable(std::int32_t length) : FLength(length) {}
   std::int32_t Length() const override { return FLength; }
   u4::UCS4Char GetChar(std::uint32_t) const override { throw std::logic_error("TUnreadable: read"); }
-  void SetChar(std::uint32_t, u4::UCS4Char) override {}
   u4::pu4char Data() const override { return nullptr; }
-  IU4String* SubString(std::uint32_t, std::uint32_t) const override { return nullptr; }
-  IU4String* Clone() const override { return nullptr; }
-  std::int32_t IndexOf(const IU4String*, std::uint32_t) const override { return -1; }
-  std::int32_t LastIndexOf(const IU4String*) const override { return -1; }
-  std::int32_t IndexOfChar(u4::UCS4Char, std::uint32_t) const override { return -1; }
-  IU4String* Replace(const IU4String*, const IU4String*) const override { return nullptr; }
-  IU4String* Trim() const override { return nullptr; }
-  IU4String* Reverse() const override { return nullptr; }
-  IU4String* Concat(const IU4String*) const override { return nullptr; }
-  IU4String* AppendChar(u4::UCS4Char) const override { return nullptr; }
-  bool Equals(const IU4String*) const override { return false; }
-  std::int32_t CompareTo(const IU4String*) const override { return 0; }
-  bool IsEmpty() const override { return FLength == 0; }
 
  private:
   std::int32_t FLength;
@@ -276,17 +224,15 @@ void ExpectFresh(const u4::IU4String* result, std::initializer_list<const u4::IU
 TEST(SubString, CopiesTheRangeCutAtTheEnd) {
   u4::TU4StringPool pool;
   constexpr std::uint32_t kMax = 0xFFFFFFFFu;
-  const struct { std::u32string_view in; std::uint32_t start, count; Text want; } kCases[] = {
-      {U"Hello", 1, 3, U"ell"},
-      {U"Hello", 3, 10, U"lo"},
-      {U"Hello", 0, 5, U"Hello"},
+  const struct {
+    std::u32string_view in;
+    std::uint32_t start, count;
+    Text want;
+  } kCases[] = {
+      {U"Hello", 1, 3, U"ell"},       {U"Hello", 3, 10, U"lo"},       {U"Hello", 0, 5, U"Hello"},
       {U"Hello", 4, kMax, U"o"},  // start + count overflows 32 bits
-      {U"Hello", 0, kMax, U"Hello"},
-      {U"Hello", 5, 1, std::nullopt},
-      {U"Hello", kMax, 1, std::nullopt},
-      {U"Hello", 0, 0, std::nullopt},
-      {U"", 0, 1, std::nullopt},
-      {U"\U0010FFFF\U0001F600x", 1, 1, U"\U0001F600"},
+      {U"Hello", 0, kMax, U"Hello"},  {U"Hello", 5, 1, std::nullopt}, {U"Hello", kMax, 1, std::nullopt},
+      {U"Hello", 0, 0, std::nullopt}, {U"", 0, 1, std::nullopt},      {U"\U0010FFFF\U0001F600x", 1, 1, U"\U0001F600"},
   };
   for (const auto& c : kCases) {
     SCOPED_TRACE(testing::PrintToString(std::u32string(c.in)) + " " + std::to_string(c.start) + " " +
@@ -302,7 +248,12 @@ TEST(SubString, CopiesTheRangeCutAtTheEnd) {
 
 TEST(IndexOf, FindsTheFirstOccurrenceAtOrAfterStart) {
   u4::TU4StringPool pool;
-  const struct { std::u32string_view in; Text needle; std::uint32_t start; std::int32_t want; } kCases[] = {
+  const struct {
+    std::u32string_view in;
+    Text needle;
+    std::uint32_t start;
+    std::int32_t want;
+  } kCases[] = {
       {U"abcabc", U"bc", 0, 1},
       {U"abcabc", U"bc", 2, 4},
       {U"abcabc", U"bc", 5, -1},
@@ -313,7 +264,7 @@ TEST(IndexOf, FindsTheFirstOccurrenceAtOrAfterStart) {
       {U"abcabc", U"", 0, -1},
       {U"abcabc", std::nullopt, 0, -1},
       {U"", U"a", 0, -1},
-      {U"aaab", U"aab", 0, 1},       // first candidate fails late
+      {U"aaab", U"aab", 0, 1},  // first candidate fails late
       {U"xyzxyzxyzxyzxyzq", U"zq", 0, 14},
       {U"c", U"c", 0, 0},
       {U"\x80000000\x1", U"\x1", 0, 1},  // code points are unsigned, not sign-extended lanes
@@ -331,7 +282,11 @@ TEST(IndexOf, FindsTheFirstOccurrenceAtOrAfterStart) {
 
 TEST(LastIndexOf, FindsTheHighestOccurrence) {
   u4::TU4StringPool pool;
-  const struct { std::u32string_view in; Text needle; std::int32_t want; } kCases[] = {
+  const struct {
+    std::u32string_view in;
+    Text needle;
+    std::int32_t want;
+  } kCases[] = {
       {U"abcabc", U"bc", 4},
       {U"abcabc", U"abcabc", 0},
       {U"abcabc", U"ab", 3},
@@ -356,7 +311,12 @@ TEST(LastIndexOf, FindsTheHighestOccurrence) {
 
 TEST(IndexOfChar, FindsTheCodePointAtOrAfterStart) {
   u4::TU4StringPool pool;
-  const struct { std::u32string_view in; u4::UCS4Char c; std::uint32_t start; std::int32_t want; } kCases[] = {
+  const struct {
+    std::u32string_view in;
+    u4::UCS4Char c;
+    std::uint32_t start;
+    std::int32_t want;
+  } kCases[] = {
       {U"abcabc", 'c', 3, 5},
       {U"abcabc", 'c', 0, 2},
       {U"abcabc", 'a', 1, 3},
@@ -395,8 +355,7 @@ TEST(IndexOf, AgreesWithStdFindOnRandomText) {
     const auto rfind = needle.empty() ? std::u32string::npos : text.rfind(needle);
     EXPECT_EQ(s->LastIndexOf(S(needle)), rfind == std::u32string::npos ? -1 : static_cast<std::int32_t>(rfind));
     const auto findChar = text.find(U'b', start);
-    EXPECT_EQ(s->IndexOfChar('b', start),
-              findChar == std::u32string::npos ? -1 : static_cast<std::int32_t>(findChar));
+    EXPECT_EQ(s->IndexOfChar('b', start), findChar == std::u32string::npos ? -1 : static_cast<std::int32_t>(findChar));
   }
 }
 
@@ -413,7 +372,11 @@ std::u32string ModelReplace(const std::u32string& text, const std::u32string& fr
 
 TEST(Replace, ReplacesEveryOccurrenceLeftToRight) {
   u4::TU4StringPool pool;
-  const struct { std::u32string_view in; Text from, to; std::u32string_view want; } kCases[] = {
+  const struct {
+    std::u32string_view in;
+    Text from, to;
+    std::u32string_view want;
+  } kCases[] = {
       {U"aaa", U"aa", U"b", U"ba"},
       {U"abc", U"b", U"bb", U"abbc"},
       {U"abc", U"b", std::nullopt, U"ac"},
@@ -490,7 +453,10 @@ TEST(Replace, RaisesWhenAPieceWouldFollowAnUnmeasurableResult) {
 
 TEST(Trim, RemovesItsWhiteSpaceAtBothEnds) {
   u4::TU4StringPool pool;
-  const struct { std::u32string_view in; Text want; } kCases[] = {
+  const struct {
+    std::u32string_view in;
+    Text want;
+  } kCases[] = {
       {U"  a b\t", U"a b"},
       {U"\u3000x\u2028", U"x"},
       {U"x", U"x"},
@@ -540,13 +506,13 @@ TEST(Reverse, ReversesIntoAFreshString) {
 
 TEST(Concat, AppendsTheOtherAndNeverGivesNull) {
   u4::TU4StringPool pool;
-  const struct { std::u32string_view in; Text other; std::u32string_view want; } kCases[] = {
-      {U"ab", U"cd", U"abcd"},
-      {U"ab", std::nullopt, U"ab"},
-      {U"ab", U"", U"ab"},
-      {U"", U"cd", U"cd"},
-      {U"", U"", U""},
-      {U"", std::nullopt, U""},
+  const struct {
+    std::u32string_view in;
+    Text other;
+    std::u32string_view want;
+  } kCases[] = {
+      {U"ab", U"cd", U"abcd"}, {U"ab", std::nullopt, U"ab"}, {U"ab", U"", U"ab"}, {U"", U"cd", U"cd"},
+      {U"", U"", U""},         {U"", std::nullopt, U""},
   };
   for (const auto& c : kCases) {
     SCOPED_TRACE(testing::PrintToString(std::u32string(c.in)) + " + " + testing::PrintToString(c.other));
@@ -578,7 +544,11 @@ TEST(AppendChar, AddsOneCodePoint) {
 
 TEST(Equals, ComparesCodePointsAndTreatsNullAsEmpty) {
   u4::TU4StringPool pool;
-  const struct { std::u32string_view in; Text other; bool want; } kCases[] = {
+  const struct {
+    std::u32string_view in;
+    Text other;
+    bool want;
+  } kCases[] = {
       {U"", std::nullopt, true},
       {U"", U"", true},
       {U"a", std::nullopt, false},
@@ -600,7 +570,11 @@ TEST(Equals, ComparesCodePointsAndTreatsNullAsEmpty) {
 
 TEST(CompareTo, OrdersByUnsignedCodePointThenLength) {
   u4::TU4StringPool pool;
-  const struct { std::u32string_view in; Text other; std::int32_t want; } kCases[] = {
+  const struct {
+    std::u32string_view in;
+    Text other;
+    std::int32_t want;
+  } kCases[] = {
       {U"a", std::nullopt, 1},
       {U"", std::nullopt, 0},
       {U"", U"a", -1},

@@ -71,18 +71,17 @@ using TRandom = std::independent_bits_engine<std::mt19937, 32, std::uint32_t>;
 // read), or one too long to be measured (Length raises, as for a count above
 // 2147483647). Equals compares code points, or gives a fixed answer when one
 // is set.
-class TForeignString final : public IU4String {
+class TForeignString final : public TForeignText {
  public:
   enum TBlock { kNoBlock, kStaleBlock, kTooLong };
 
   explicit TForeignString(std::u32string text, TBlock block = kNoBlock)
-      : FText(std::move(text)), FTooLong(block == kTooLong) {
+      : TForeignText(std::move(text)), FTooLong(block == kTooLong) {
     if (block == kStaleBlock) {
       FBlock.assign(FText.size() + 2, U'z');
       FBlock[0] = static_cast<std::uint32_t>(FText.size() + 1);
     }
   }
-  ~TForeignString() = default;
   TForeignString(const TForeignString&) = delete;
   TForeignString& operator=(const TForeignString&) = delete;
 
@@ -90,36 +89,15 @@ class TForeignString final : public IU4String {
 
   std::int32_t Length() const override {
     if (FTooLong) throw u4::ERangeError();
-    return static_cast<std::int32_t>(FText.size());
-  }
-  UCS4Char GetChar(std::uint32_t index) const override {
-    if (index >= FText.size()) throw u4::ERangeError();
-    return FText[index];
+    return TForeignText::Length();
   }
   u4::pu4char Data() const override { return FBlock.empty() ? nullptr : FBlock.data(); }
   bool Equals(const IU4String* other) const override {
     if (FEqualsAnswer) return *FEqualsAnswer;
     return Of(other).value_or(U"") == FText;
   }
-  bool IsEmpty() const override { return FText.empty(); }
-
-  void SetChar(std::uint32_t, UCS4Char) override { Unused(); }
-  IU4String* SubString(std::uint32_t, std::uint32_t) const override { Unused(); }
-  IU4String* Clone() const override { Unused(); }
-  std::int32_t IndexOf(const IU4String*, std::uint32_t) const override { Unused(); }
-  std::int32_t LastIndexOf(const IU4String*) const override { Unused(); }
-  std::int32_t IndexOfChar(UCS4Char, std::uint32_t) const override { Unused(); }
-  IU4String* Replace(const IU4String*, const IU4String*) const override { Unused(); }
-  IU4String* Trim() const override { Unused(); }
-  IU4String* Reverse() const override { Unused(); }
-  IU4String* Concat(const IU4String*) const override { Unused(); }
-  IU4String* AppendChar(UCS4Char) const override { Unused(); }
-  std::int32_t CompareTo(const IU4String*) const override { Unused(); }
 
  private:
-  [[noreturn]] static void Unused() { throw std::logic_error("not used by these tests"); }
-
-  std::u32string FText;
   bool FTooLong;
   std::vector<std::uint32_t> FBlock;
   std::optional<bool> FEqualsAnswer;
@@ -291,14 +269,14 @@ TEST(U4CompareDictionary, DocumentedCases) {
 
 TEST(U4CompareDictionary, EqualKeysOfCodePointsThatAreNotCaseFormsOrderByCodePoint) {
   ExpectOrders(u4::U4CompareDictionary, {
-                                            {U"K", U"\u212A", -1},       // neither is its own lower case
-                                            {U"k", U"\u212A", 1},        // k is: it orders after
+                                            {U"K", U"\u212A", -1},  // neither is its own lower case
+                                            {U"k", U"\u212A", 1},   // k is: it orders after
                                             {U"I", U"\u0130", -1},
                                             {U"\u00C5", U"\u212B", -1},  // A with ring, angstrom sign
                                             {U"\u03A9", U"\u2126", -1},  // omega, ohm sign
                                             {U"\u01C4", U"\u01C5", -1},  // DZ with caron: upper, title
                                             {U"\u01C6", U"\u01C5", 1},
-                                            {U"x\u212Ay", U"xKz", 1},    // the first difference decides
+                                            {U"x\u212Ay", U"xKz", 1},  // the first difference decides
                                         });
 }
 
@@ -343,17 +321,14 @@ TEST(U4CompareDictionary, RaisesForAValueWithoutAKeyBeforeTheFirstDifference) {
 }
 
 TEST(U4CharSortKey, Classes) {
-  const struct { UCS4Char c; std::uint32_t want; } kCases[] = {
-      {0x0020, 0x1000},           {0x0009, 0x1001},
-      {0x0021, 0x2021},           {0x002F, 0x202F},
-      {0x003A, 0x203A},           {0x0040, 0x2040},
-      {0x005B, 0x205B},           {0x0060, 0x2060},
-      {0x007B, 0x207B},           {0x007E, 0x207E},
-      {0x0030, 0x3030},           {0x0035, 0x3035},
-      {0x0039, 0x3039},           {0x0041, 0x10061},
-      {0x0061, 0x10061},          {0x00C0, 0x100E0},
-      {0x212A, 0x1006B},          {0x000A, 0x1000A},
-      {0x0000, 0x10000},          {0x007F, 0x1007F},
+  const struct {
+    UCS4Char c;
+    std::uint32_t want;
+  } kCases[] = {
+      {0x0020, 0x1000},         {0x0009, 0x1001},  {0x0021, 0x2021},  {0x002F, 0x202F},  {0x003A, 0x203A},
+      {0x0040, 0x2040},         {0x005B, 0x205B},  {0x0060, 0x2060},  {0x007B, 0x207B},  {0x007E, 0x207E},
+      {0x0030, 0x3030},         {0x0035, 0x3035},  {0x0039, 0x3039},  {0x0041, 0x10061}, {0x0061, 0x10061},
+      {0x00C0, 0x100E0},        {0x212A, 0x1006B}, {0x000A, 0x1000A}, {0x0000, 0x10000}, {0x007F, 0x1007F},
       {0x10400, 0x20400},  // no mapping above U+FFFF
       {0xFFFEFFFF, 0xFFFFFFFF},
   };
@@ -406,10 +381,10 @@ TEST(U4ReadDigitRun, ReadsValueModulo2To64AndLength) {
 // look-alikes, digit runs (long ones and leading zeros), space, tab,
 // punctuation, code points above U+FFFF and a raw value above Unicode.
 Text RandomText(TRandom& random) {
-  static const UCS4Char kAlphabet[] = {U'a',   U'b',   U'A',    U'B',    U'k',     U'K',     0x212A,    0x00DF,
-                                        U'0',   U'1',   U'9',    U' ',    U'\t',    U'-',     U'.',      0x00C5,
-                                        0x00E5, 0x212B, 0x01C4,  0x01C5,  0x01C6,   0x0130,   U'i',      U'I',
-                                        0x0131, 0x007F, 0x10400, 0x10428, 0x1F600,  0x80000000};
+  static const UCS4Char kAlphabet[] = {U'a',   U'b',   U'A',    U'B',    U'k',    U'K',      0x212A, 0x00DF,
+                                       U'0',   U'1',   U'9',    U' ',    U'\t',   U'-',      U'.',   0x00C5,
+                                       0x00E5, 0x212B, 0x01C4,  0x01C5,  0x01C6,  0x0130,    U'i',   U'I',
+                                       0x0131, 0x007F, 0x10400, 0x10428, 0x1F600, 0x80000000};
   if (random() % 16 == 0) return std::nullopt;
   std::u32string out;
   const std::uint32_t length = random() % 8;
@@ -577,8 +552,10 @@ TEST(U4Sort, DocumentedCases) {
       {"dictionary", u4::U4SortDictionary, {U"b", U"B", U"a", U"A"}, {U"A", U"a", U"B", U"b"}},
       {"ignore case", u4::U4SortIgnoreCase, {U"b", U"A", U"C"}, {U"A", U"b", U"C"}},
       {"natural, ignore case", u4::U4SortNaturalIgnoreCase, {U"X10", U"x9", U"Y1"}, {U"x9", U"X10", U"Y1"}},
-      {"stable", [](TU4StringArray& a) { u4::U4StableSort(a, u4::U4CompareIgnoreCase); },
-       {U"b", U"A", U"a", U"B"}, {U"A", U"a", U"b", U"B"}},
+      {"stable",
+       [](TU4StringArray& a) { u4::U4StableSort(a, u4::U4CompareIgnoreCase); },
+       {U"b", U"A", U"a", U"B"},
+       {U"A", U"a", U"b", U"B"}},
   };
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.name);
@@ -589,8 +566,8 @@ TEST(U4Sort, DocumentedCases) {
   // Null and the empty string compare equal: either may come first.
   TU4StringArray array = Array({U"a", std::nullopt, U""});
   u4::U4SortOrdinal(array);
-  EXPECT_THAT(Of(array), testing::ElementsAre(testing::AnyOf(Text(), Text(U"")),
-                                              testing::AnyOf(Text(), Text(U"")), Text(U"a")));
+  EXPECT_THAT(Of(array),
+              testing::ElementsAre(testing::AnyOf(Text(), Text(U"")), testing::AnyOf(Text(), Text(U"")), Text(U"a")));
   EXPECT_NE(Of(array)[0], Of(array)[1]);
 }
 
@@ -767,9 +744,13 @@ TEST(U4BinarySearch, DocumentedCases) {
 TEST(U4LowerBound, DocumentedCases) {
   u4::TU4StringPool pool;
   const TU4StringArray abbc = Array({U"a", U"b", U"b", U"c"});
-  const struct { Text value; TU4CompareFunc cmp; std::int32_t want; } kCases[] = {
-      {U"b", u4::U4CompareOrdinal, 1},  {U"z", u4::U4CompareOrdinal, 4},  {U"A", u4::U4CompareOrdinal, 0},
-      {U"a", u4::U4CompareOrdinal, 0},  {U"bb", u4::U4CompareOrdinal, 3}, {std::nullopt, u4::U4CompareOrdinal, 0},
+  const struct {
+    Text value;
+    TU4CompareFunc cmp;
+    std::int32_t want;
+  } kCases[] = {
+      {U"b", u4::U4CompareOrdinal, 1},    {U"z", u4::U4CompareOrdinal, 4},  {U"A", u4::U4CompareOrdinal, 0},
+      {U"a", u4::U4CompareOrdinal, 0},    {U"bb", u4::U4CompareOrdinal, 3}, {std::nullopt, u4::U4CompareOrdinal, 0},
       {U"C", u4::U4CompareIgnoreCase, 3},
   };
   for (const auto& c : kCases) {
@@ -799,7 +780,8 @@ TEST(U4Searches, AgreeWithALinearScanOnRandomArrays) {
       for (int probe = 0; probe < 40; ++probe) {
         const Text t = probe % 2 == 0 || array.empty() ? RandomText(random) : Of(array[random() % array.size()]);
         IU4String* value = t ? S(*t) : nullptr;
-        const auto first = std::find_if(array.begin(), array.end(), [&](const IU4String* e) { return cmp(e, value) >= 0; });
+        const auto first =
+            std::find_if(array.begin(), array.end(), [&](const IU4String* e) { return cmp(e, value) >= 0; });
         const auto want = static_cast<std::int32_t>(first - array.begin());
         EXPECT_EQ(u4::U4LowerBound(array, value, cmp), want);
         const std::int32_t found = u4::U4BinarySearch(array, value, cmp);
@@ -835,8 +817,10 @@ TEST(U4ArraysEqual, ComparesElementsWithEquals) {
       {"library", [](std::u32string t) { return S(t); }, [](std::u32string t) { return S(t); }},
       {"foreign", [&](std::u32string t) { return foreign.MakeText(t); },
        [&](std::u32string t) { return foreign.MakeText(t); }},
-      {"library, foreign", [](std::u32string t) { return S(t); }, [&](std::u32string t) { return foreign.MakeText(t); }},
-      {"foreign, library", [&](std::u32string t) { return foreign.MakeText(t); }, [](std::u32string t) { return S(t); }},
+      {"library, foreign", [](std::u32string t) { return S(t); },
+       [&](std::u32string t) { return foreign.MakeText(t); }},
+      {"foreign, library", [&](std::u32string t) { return foreign.MakeText(t); },
+       [](std::u32string t) { return S(t); }},
   };
   for (const auto& kind : kKinds) {
     SCOPED_TRACE(kind.name);

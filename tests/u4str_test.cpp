@@ -17,21 +17,15 @@ using testing::StrEq;
 using testing::ThrowsMessage;
 
 // A string of another implementation without a storage block: the functions
-// read its code points through Length and GetChar, and call the operations
-// the documents name (SubString, IndexOf, LastIndexOf), answered here from a
-// plain model. Any other operation fails loudly.
-class TForeign final : public u4::IU4String {
+// read its code points through Length and GetChar, and call its SubString,
+// IndexOf and LastIndexOf, answered here from a plain model.
+class TForeign final : public TForeignText {
  public:
-  explicit TForeign(std::u32string text) : FText(std::move(text)) {}
-  std::int32_t Length() const override { return u4::detail::CheckedI32(FText.size()); }
-  u4::UCS4Char GetChar(std::uint32_t i) const override { return FText.at(i); }
-  void SetChar(std::uint32_t, u4::UCS4Char) override { Unexpected(); }
-  u4::pu4char Data() const override { return nullptr; }
+  using TForeignText::TForeignText;
   IU4String* SubString(std::uint32_t start, std::uint32_t count) const override {
     if (start >= FText.size() || count == 0) return nullptr;
     return S(FText.substr(start, count));
   }
-  IU4String* Clone() const override { Unexpected(); }
   std::int32_t IndexOf(const IU4String* needle, std::uint32_t start) const override {
     const Text n = Of(needle);
     if (!n || n->empty() || start > FText.size()) return -1;
@@ -41,28 +35,17 @@ class TForeign final : public u4::IU4String {
     const Text n = Of(needle);
     return !n || n->empty() ? -1 : Position(FText.rfind(*n));
   }
-  std::int32_t IndexOfChar(u4::UCS4Char, std::uint32_t) const override { Unexpected(); }
-  IU4String* Replace(const IU4String*, const IU4String*) const override { Unexpected(); }
-  IU4String* Trim() const override { Unexpected(); }
-  IU4String* Reverse() const override { Unexpected(); }
-  IU4String* Concat(const IU4String*) const override { Unexpected(); }
-  IU4String* AppendChar(u4::UCS4Char) const override { Unexpected(); }
-  bool Equals(const IU4String*) const override { Unexpected(); }
-  std::int32_t CompareTo(const IU4String*) const override { Unexpected(); }
-  bool IsEmpty() const override { return FText.empty(); }
 
  private:
-  [[noreturn]] static void Unexpected() { throw std::logic_error("TForeign: operation not expected"); }
   static std::int32_t Position(std::size_t index) {
     return index == std::u32string::npos ? -1 : static_cast<std::int32_t>(index);
   }
-  std::u32string FText;
 };
 
 // A foreign string whose Length is `length` at the first call and `later`
 // afterwards (0 for never changing), never read: it stands for strings far
 // too long to allocate, and for strings that break their own contract.
-class TUnreadable final : public u4::IU4String {
+class TUnreadable final : public TTestString {
  public:
   explicit TUnreadable(std::int32_t length, std::int32_t later = 0) : FLength(length), FLater(later) {}
   std::int32_t Length() const override {
@@ -71,20 +54,7 @@ class TUnreadable final : public u4::IU4String {
     return now;
   }
   u4::UCS4Char GetChar(std::uint32_t) const override { return 'z'; }
-  void SetChar(std::uint32_t, u4::UCS4Char) override {}
   u4::pu4char Data() const override { return nullptr; }
-  IU4String* SubString(std::uint32_t, std::uint32_t) const override { return nullptr; }
-  IU4String* Clone() const override { return nullptr; }
-  std::int32_t IndexOf(const IU4String*, std::uint32_t) const override { return -1; }
-  std::int32_t LastIndexOf(const IU4String*) const override { return -1; }
-  std::int32_t IndexOfChar(u4::UCS4Char, std::uint32_t) const override { return -1; }
-  IU4String* Replace(const IU4String*, const IU4String*) const override { return nullptr; }
-  IU4String* Trim() const override { return nullptr; }
-  IU4String* Reverse() const override { return nullptr; }
-  IU4String* Concat(const IU4String*) const override { return nullptr; }
-  IU4String* AppendChar(u4::UCS4Char) const override { return nullptr; }
-  bool Equals(const IU4String*) const override { return false; }
-  std::int32_t CompareTo(const IU4String*) const override { return 0; }
   bool IsEmpty() const override { return FLength == 0; }
 
  private:
@@ -106,7 +76,10 @@ std::string Show(const Text& a, const Text& b) { return testing::PrintToString(a
 
 TEST(U4Pos, GivesOneBasedPositionsZeroForNoStringAndMinusOneForNoMatch) {
   u4::TU4StringPool pool;
-  const struct { Text sub, s; std::int32_t pos, lastPos; } kCases[] = {
+  const struct {
+    Text sub, s;
+    std::int32_t pos, lastPos;
+  } kCases[] = {
       {U"b", U"abcb", 2, 4},
       {U"abc", U"abc", 1, 1},
       {U"x", std::nullopt, 0, 0},
@@ -132,13 +105,12 @@ TEST(U4Pos, GivesOneBasedPositionsZeroForNoStringAndMinusOneForNoMatch) {
 
 TEST(U4Contains, NeedsAPresentNonEmptySubString) {
   u4::TU4StringPool pool;
-  const struct { Text s, sub; bool want; } kCases[] = {
-      {U"abc", U"bc", true},
-      {U"abc", U"", false},
-      {U"abc", std::nullopt, false},
-      {std::nullopt, U"a", false},
-      {U"", U"", false},
-      {U"abc", U"abcd", false},
+  const struct {
+    Text s, sub;
+    bool want;
+  } kCases[] = {
+      {U"abc", U"bc", true},       {U"abc", U"", false}, {U"abc", std::nullopt, false},
+      {std::nullopt, U"a", false}, {U"", U"", false},    {U"abc", U"abcd", false},
   };
   for (const auto& c : kCases) {
     SCOPED_TRACE(Show(c.s, c.sub));
@@ -152,7 +124,10 @@ TEST(U4Contains, NeedsAPresentNonEmptySubString) {
 
 TEST(U4StartsWith, AndU4EndsWithCompareTheEnds) {
   u4::TU4StringPool pool;
-  const struct { Text s, part; bool starts, ends; } kCases[] = {
+  const struct {
+    Text s, part;
+    bool starts, ends;
+  } kCases[] = {
       {U"abc", U"", true, true},
       {U"", U"", true, true},
       {std::nullopt, U"", false, false},
@@ -188,7 +163,10 @@ TEST(U4StartsWith, ReadsAForeignStringOnlyAsFarAsThePrefix) {
 
 TEST(U4SplitByChar, EmptyPiecesBecomeNullElements) {
   u4::TU4StringPool pool;
-  const struct { std::u32string_view in; std::vector<Text> want; } kCases[] = {
+  const struct {
+    std::u32string_view in;
+    std::vector<Text> want;
+  } kCases[] = {
       {U"a,,b", {U"a", std::nullopt, U"b"}},
       {U",", {std::nullopt, std::nullopt}},
       {U"abc", {U"abc"}},
@@ -220,7 +198,10 @@ TEST(U4SplitByChar, ElementsAreFreshStringsAndNothingElseStaysInThePool) {
 
 TEST(U4SplitByString, CutsAtNonOverlappingOccurrences) {
   u4::TU4StringPool pool;
-  const struct { Text in, sep; std::vector<Text> want; } kCases[] = {
+  const struct {
+    Text in, sep;
+    std::vector<Text> want;
+  } kCases[] = {
       {U"a--b--", U"--", {U"a", U"b", std::nullopt}},
       {U"aaa", U"aa", {std::nullopt, U"a"}},
       {U"abc", U"", {}},
@@ -270,7 +251,10 @@ TEST(U4SplitByString, AgreesWithAModelOnRandomText) {
 
 TEST(U4Join, PutsTheSeparatorBetweenEveryTwoElements) {
   u4::TU4StringPool pool;
-  const struct { std::vector<Text> parts; std::u32string_view want; } kCases[] = {
+  const struct {
+    std::vector<Text> parts;
+    std::u32string_view want;
+  } kCases[] = {
       {{}, U""},
       {{std::nullopt}, U""},
       {{U""}, U""},
@@ -295,8 +279,11 @@ TEST(U4Join, RaisesAbove4294967295CodePoints) {
   u4::TU4StringPool pool;
   TUnreadable longest(2147483647);
   // 2 * 2147483647 code points and two separators: one past the limit.
-  EXPECT_THAT([&] { u4::U4Join({&longest, &longest, nullptr}, U','); },
-              ThrowsMessage<u4::ERangeError>(StrEq("Range check error")));
+  EXPECT_THAT(
+      [&] {
+        u4::U4Join({&longest, &longest, nullptr}, U',');
+      },
+      ThrowsMessage<u4::ERangeError>(StrEq("Range check error")));
   EXPECT_THROW(u4::U4Join({&longest, &longest, &longest}, U','), u4::ERangeError);
 }
 
@@ -337,7 +324,10 @@ TEST(U4Join, GivesBackWhatU4SplitByCharCut) {
 
 TEST(U4Compare, OrdersByUnsignedCodePointWithNullAsEmpty) {
   u4::TU4StringPool pool;
-  const struct { Text a, b; std::int32_t want; } kCases[] = {
+  const struct {
+    Text a, b;
+    std::int32_t want;
+  } kCases[] = {
       {std::nullopt, std::nullopt, 0},
       {std::nullopt, U"", 0},
       {U"", std::nullopt, 0},
@@ -359,7 +349,10 @@ TEST(U4Compare, OrdersByUnsignedCodePointWithNullAsEmpty) {
 
 TEST(U4CompareText, ComparesTheLowerCaseForms) {
   u4::TU4StringPool pool;
-  const struct { Text a, b; std::int32_t want; } kCases[] = {
+  const struct {
+    Text a, b;
+    std::int32_t want;
+  } kCases[] = {
       {U"ABC", U"abc", 0},
       {U"B", U"a", 1},
       {std::nullopt, U"", 0},
@@ -367,9 +360,9 @@ TEST(U4CompareText, ComparesTheLowerCaseForms) {
       {std::nullopt, U"A", -1},
       {U"abcD", U"ABCe", -1},
       {U"a", U"AB", -1},
-      {U"\u212A", U"k", 0},            // Kelvin sign
-      {U"\u00DF", U"SS", 1},           // no expansion: U+00DF against "ss"
-      {U"[", U"a", -1},                // U+005B sits between the cases: lower-case "A" is above it
+      {U"\u212A", U"k", 0},                // Kelvin sign
+      {U"\u00DF", U"SS", 1},               // no expansion: U+00DF against "ss"
+      {U"[", U"a", -1},                    // U+005B sits between the cases: lower-case "A" is above it
       {U"\U00010400", U"\U00010428", -1},  // above U+FFFF nothing maps
   };
   for (const auto& c : kCases) {
@@ -399,7 +392,7 @@ TEST(U4CompareText, EqualsU4CompareOfU4LowerCaseAndKeepsNoString) {
   }
 }
 
-// The distance as the documents define it: the whole matrix.
+// The distance by its definition: the whole matrix.
 std::size_t FullMatrixDistance(const std::u32string& a, const std::u32string& b) {
   std::vector<std::vector<std::size_t>> d(a.size() + 1, std::vector<std::size_t>(b.size() + 1));
   for (std::size_t i = 0; i <= a.size(); ++i) d[i][0] = i;
@@ -415,7 +408,10 @@ std::size_t FullMatrixDistance(const std::u32string& a, const std::u32string& b)
 
 TEST(U4Levenshtein, CountsInsertionsDeletionsAndSubstitutions) {
   u4::TU4StringPool pool;
-  const struct { Text a, b; std::int32_t want; } kCases[] = {
+  const struct {
+    Text a, b;
+    std::int32_t want;
+  } kCases[] = {
       {U"saturday", U"sunday", 3},
       {U"flaw", U"lawn", 2},
       {U"ab", U"ba", 2},  // no transpositions
@@ -441,8 +437,8 @@ TEST(U4Levenshtein, CountsInsertionsDeletionsAndSubstitutions) {
   }
 }
 
-constexpr u4::detail::TDistanceMethod kMethods[] = {u4::detail::dmBest, u4::detail::dmRows,
-                                                     u4::detail::dmDenseMasks, u4::detail::dmSparseMasks};
+constexpr u4::detail::TDistanceMethod kMethods[] = {u4::detail::dmBest, u4::detail::dmRows, u4::detail::dmDenseMasks,
+                                                    u4::detail::dmSparseMasks};
 
 std::u32string RandomOfLength(std::mt19937& rng, std::size_t length, std::u32string_view alphabet) {
   std::uniform_int_distribution<std::size_t> pick(0, alphabet.size() - 1);
@@ -476,7 +472,9 @@ TEST(U4Levenshtein, AgreesWithTheFullMatrixAcrossWordBoundaries) {
   // Small alphabets give many matches; code points at the edges of the
   // direct lookups (127/128, 255/256) and far above them.
   const std::u32string_view kAlphabets[] = {
-      U"ab", U"abcdefghijklmnopqrstuvwxyz", U"\u0430\u0431\u0432",
+      U"ab",
+      U"abcdefghijklmnopqrstuvwxyz",
+      U"\u0430\u0431\u0432",
       U"\x7F\x80\xFF\u0100\U0001F600\xFFFFFFFF\x0",
       U"\u4E00\u4E01\u4E02\u4E03\u4E04\u4E05\u4E06\u4E07\u4E08\u4E09a",
   };
@@ -525,7 +523,10 @@ TEST(U4Levenshtein, LongRunsAgreeWithTheFullMatrix) {
 
 TEST(U4Similarity, IsOneMinusTheDistanceOverTheLongerLength) {
   u4::TU4StringPool pool;
-  const struct { Text a, b; double want; } kCases[] = {
+  const struct {
+    Text a, b;
+    double want;
+  } kCases[] = {
       {std::nullopt, std::nullopt, 1.0},
       {U"", std::nullopt, 1.0},
       {U"", U"", 1.0},
@@ -548,11 +549,11 @@ TEST(U4Similarity, IsOneMinusTheDistanceOverTheLongerLength) {
 // Classification and case
 
 TEST(U4IsPunctuation, HoldsTheFourAsciiRangesAndThreeWholeBlocks) {
-  const u4::UCS4Char kIn[] = {0x21, 0x2F, 0x24, 0x2B, 0x3A, 0x40, 0x3C, 0x5B, 0x5F, 0x60, 0x7B, 0x7C, 0x7E,
-                              0x2000, 0x2028, 0x206F, 0x3000, 0x303F, 0xFF00, 0xFF21, 0xFFEF};
-  const u4::UCS4Char kOut[] = {0x00, 0x20, 0x30, 0x39, 0x41, 0x5A, 0x61, 0x7A, 0x7F, 0xA0, 0xA1, 0x1FFF, 0x2070,
-                               0x2FFF, 0x3040, 0xFEFF, 0xFFF0, 0x10FFFF, 0x110000,
-                               0x80000021, 0xFFFFFFFF};
+  const u4::UCS4Char kIn[] = {0x21, 0x2F, 0x24,   0x2B,   0x3A,   0x40,   0x3C,   0x5B,   0x5F,   0x60,  0x7B,
+                              0x7C, 0x7E, 0x2000, 0x2028, 0x206F, 0x3000, 0x303F, 0xFF00, 0xFF21, 0xFFEF};
+  const u4::UCS4Char kOut[] = {0x00,   0x20,   0x30,   0x39,     0x41,     0x5A,       0x61,
+                               0x7A,   0x7F,   0xA0,   0xA1,     0x1FFF,   0x2070,     0x2FFF,
+                               0x3040, 0xFEFF, 0xFFF0, 0x10FFFF, 0x110000, 0x80000021, 0xFFFFFFFF};
   for (const u4::UCS4Char c : kIn) EXPECT_TRUE(u4::U4IsPunctuation(c)) << std::hex << c;
   for (const u4::UCS4Char c : kOut) EXPECT_FALSE(u4::U4IsPunctuation(c)) << std::hex << c;
   static_assert(u4::U4IsPunctuation(U'!') && !u4::U4IsPunctuation(U'a'));
@@ -560,23 +561,25 @@ TEST(U4IsPunctuation, HoldsTheFourAsciiRangesAndThreeWholeBlocks) {
 
 TEST(U4IsWhiteSpace, IsSmallerThanTrimsSet) {
   const u4::UCS4Char kIn[] = {0x09, 0x0A, 0x0D, 0x20, 0xA0, 0x2000, 0x2005, 0x200A, 0x3000};
-  const u4::UCS4Char kOut[] = {0x00, 0x08, 0x0E, 0x1F, 0x21, 0x85, 0x1680, 0x200B, 0x2028, 0x2029,
-                               0x202F, 0x205F, 0xFEFF, 0x80000020, 0xFFFFFFFF};
+  const u4::UCS4Char kOut[] = {0x00,   0x08,   0x0E,   0x1F,   0x21,   0x85,       0x1680,    0x200B,
+                               0x2028, 0x2029, 0x202F, 0x205F, 0xFEFF, 0x80000020, 0xFFFFFFFF};
   for (const u4::UCS4Char c : kIn) EXPECT_TRUE(u4::U4IsWhiteSpace(c)) << std::hex << c;
   for (const u4::UCS4Char c : kOut) EXPECT_FALSE(u4::U4IsWhiteSpace(c)) << std::hex << c;
 }
 
 TEST(U4SplitWords, CutsAtWhiteSpaceAndPunctuation) {
   u4::TU4StringPool pool;
-  const struct { std::u32string_view in; std::vector<Text> want; } kCases[] = {
+  const struct {
+    std::u32string_view in;
+    std::vector<Text> want;
+  } kCases[] = {
       {U"  Hello, world!  ", {U"Hello", U"world"}},
       {U"a_b-c", {U"a", U"b", U"c"}},
       {U"word", {U"word"}},
       {U"x", {U"x"}},
       {U",,, ", {}},
       {U"", {}},
-      {U"\x85caf\u00E9\u3000\U0001F600\u2028z\u00A0\xFFFFFFFF",
-       {U"\x85caf\u00E9", U"\U0001F600", U"z", U"\xFFFFFFFF"}},
+      {U"\x85caf\u00E9\u3000\U0001F600\u2028z\u00A0\xFFFFFFFF", {U"\x85caf\u00E9", U"\U0001F600", U"z", U"\xFFFFFFFF"}},
       {U"\uFF21\uFF22 1+1=2", {U"1", U"1", U"2"}},  // fullwidth letters are punctuation here
   };
   for (const auto& c : kCases) {
@@ -599,7 +602,9 @@ TEST(U4SplitWords, AWholeWordIsAFreshString) {
 
 TEST(U4RemovePunctuation, KeepsEverythingElse) {
   u4::TU4StringPool pool;
-  const struct { Text in, want; } kCases[] = {
+  const struct {
+    Text in, want;
+  } kCases[] = {
       {U"a, b.", U"a b"},
       {U"?!.,;", U""},  // non-null
       {U"", U""},
@@ -619,14 +624,16 @@ TEST(U4RemovePunctuation, KeepsEverythingElse) {
 
 TEST(U4NormalizeText, LowerCasesAndTidiesWhiteSpace) {
   u4::TU4StringPool pool;
-  const struct { Text in, want; } kCases[] = {
+  const struct {
+    Text in, want;
+  } kCases[] = {
       {U"  Hello,\t\tWORLD  ", U"hello, world"},
       {U" \t\n\u3000 ", U""},  // non-null
       {U"", U""},
       {std::nullopt, std::nullopt},
       {U"A", U"a"},
       {U"One\u00A0\u2003Two", U"one two"},
-      {U"a\u2028b\u202F", U"a\u2028b\u202F"},  // not white space here
+      {U"a\u2028b\u202F", U"a\u2028b\u202F"},          // not white space here
       {U"\u0130 \u212A\U00010400", U"i k\U00010400"},  // one-to-one: U+0130 maps to plain i
       {U"x \n y", U"x y"},
   };
@@ -642,7 +649,9 @@ TEST(U4NormalizeText, LowerCasesAndTidiesWhiteSpace) {
 
 TEST(U4LowerCase, AndU4UpperCaseMapEveryCodePointKeepingTheLength) {
   u4::TU4StringPool pool;
-  const struct { Text in, lower, upper; } kCases[] = {
+  const struct {
+    Text in, lower, upper;
+  } kCases[] = {
       {U"ABC d\u00E9F", U"abc d\u00E9f", U"ABC D\u00C9F"},
       {U"\u00DF\u0130\u212A", U"\u00DFik", U"\u00DF\u0130\u212A"},
       {U"\U00010400\xFFFFFFFF", U"\U00010400\xFFFFFFFF", U"\U00010400\xFFFFFFFF"},
@@ -714,8 +723,8 @@ TEST(Scans, AgreeWithTheStandardLibraryAtEveryLevel) {
       const std::vector<u4::UCS4Char> other(t.begin(), t.begin() + static_cast<std::ptrdiff_t>(t.size() / 2));
       std::vector<u4::UCS4Char> changed = t;
       if (!changed.empty()) changed[from % changed.size()] ^= 1;
-      const auto firstChange = static_cast<std::size_t>(
-          std::mismatch(t.begin(), t.end(), changed.begin()).first - t.begin());
+      const auto firstChange =
+          static_cast<std::size_t>(std::mismatch(t.begin(), t.end(), changed.begin()).first - t.begin());
       ASSERT_EQ(u4::detail::FirstDifference(t, changed, level), firstChange);
       ASSERT_EQ(u4::detail::FirstDifference(t, other, level), other.size());
     }

@@ -124,7 +124,8 @@ TEST_P(UTF8Paths, ValidatesEveryByteStringUpToThreeBytes) {
       const std::string cut = piece.substr(0, length);
       at = (at + 7) % 93;
       std::copy(cut.begin(), cut.end(), frame.begin() + static_cast<std::ptrdiff_t>(at));
-      ASSERT_EQ(u4::U4IsValidUTF8(text), ReferenceIsValid(cut)) << "bytes " << std::hex << n << " at " << std::dec << at;
+      ASSERT_EQ(u4::U4IsValidUTF8(text), ReferenceIsValid(cut))
+          << "bytes " << std::hex << n << " at " << std::dec << at;
       std::fill_n(frame.begin() + static_cast<std::ptrdiff_t>(at), length, 'a');
     }
   }
@@ -146,11 +147,26 @@ TEST_P(UTF8Paths, EveryCodePointRoundTrips) {
 // text in several scripts.
 TEST_P(UTF8Paths, InvalidBytesAtEveryBlockOffsetAgreeWithTheReference) {
   const std::string_view kFaults[] = {
-      "\x80",          "\xBF",         "\xC0",     "\xC1\xBF",     "\xF5\x80\x80\x80", "\xFF",
-      "\xC3",          "\xE2\x82",     "\xF0\x9F\x98", "\xE0\x80\x80", "\xE0\x9F\xBF",   "\xED\xA0\x80",
-      "\xF0\x8F\xBF\xBF", "\xF4\x90\x80\x80", "\xC3\xC3", "\xE2\x82\xE2\x82\xAC", "\x80\x80\x80\x80",
+      "\x80",
+      "\xBF",
+      "\xC0",
+      "\xC1\xBF",
+      "\xF5\x80\x80\x80",
+      "\xFF",
+      "\xC3",
+      "\xE2\x82",
+      "\xF0\x9F\x98",
+      "\xE0\x80\x80",
+      "\xE0\x9F\xBF",
+      "\xED\xA0\x80",
+      "\xF0\x8F\xBF\xBF",
+      "\xF4\x90\x80\x80",
+      "\xC3\xC3",
+      "\xE2\x82\xE2\x82\xAC",
+      "\x80\x80\x80\x80",
   };
-  const char32_t kAlphabet[] = {U'a', U' ', U'z', U'é', U'ß', U'ж', U'Ω', U'€', U'中', U'語', U'😀', U'𝄞', 0x10FFFF, 0x7F};
+  const char32_t kAlphabet[] = {U'a', U' ',  U'z',  U'é', U'ß', U'ж',     U'Ω',
+                                U'€', U'中', U'語', U'😀', U'𝄞', 0x10FFFF, 0x7F};
   std::mt19937 random(20261213);
   std::uniform_int_distribution<std::size_t> pick(0, std::size(kAlphabet) - 1);
   for (int round = 0; round < 6; ++round) {
@@ -188,7 +204,10 @@ TEST_P(UTF8Paths, RandomBytesAgreeWithTheReference) {
       const auto r = static_cast<std::uint32_t>(random());
       const int kind = static_cast<int>(r % 4);
       const auto low = static_cast<int>(r >> 8);
-      text += static_cast<char>(kind == 0 ? low % 0x80 : kind == 1 ? 0x80 | low % 0x40 : kind == 2 ? 0xC0 | low % 0x40 : low);
+      text += static_cast<char>(kind == 0   ? low % 0x80
+                                : kind == 1 ? 0x80 | low % 0x40
+                                : kind == 2 ? 0xC0 | low % 0x40
+                                            : low);
     }
     ASSERT_EQ(Decode(text), Reference(text)) << "round " << round;
     ASSERT_EQ(IsValid(text), ReferenceIsValid(text)) << "round " << round;
@@ -209,13 +228,14 @@ TEST_P(UTF8Paths, ValidTextCutAnywhereAgreesWithTheReference) {
 // Code points of every length, surrogates and values above U+10FFFF (which
 // become U+FFFD), at every offset of the 8- and 16-lane blocks.
 TEST_P(UTF8Paths, EncodesAgreeWithTheReferenceAtEveryOffset) {
-  const UCS4Char kOdd[] = {0x80, 0x7FF, 0x800, 0xD800, 0xDFFF, 0xFFFF, 0x10000, 0x10FFFF,
-                           0x110000, 0x7FFFFFFF, 0x80000000, 0xFFFFFFFF};
+  const UCS4Char kOdd[] = {0x80,    0x7FF,    0x800,    0xD800,     0xDFFF,     0xFFFF,
+                           0x10000, 0x10FFFF, 0x110000, 0x7FFFFFFF, 0x80000000, 0xFFFFFFFF};
   std::mt19937 random(3);
   for (const UCS4Char odd : kOdd) {
     for (std::size_t offset = 0; offset < 40; ++offset) {
       std::vector<UCS4Char> codePoints(48, U'a');
-      for (std::size_t i = 0; i < codePoints.size(); i += 1 + random() % 6) codePoints[i] = static_cast<UCS4Char>(random() % 0x800);
+      for (std::size_t i = 0; i < codePoints.size(); i += 1 + random() % 6)
+        codePoints[i] = static_cast<UCS4Char>(random() % 0x800);
       codePoints[offset] = odd;
       const std::vector<UCS4Char> exact(codePoints);
       ASSERT_EQ(Encode(exact), ReferenceEncode(exact)) << std::hex << odd << " at " << std::dec << offset;
@@ -228,6 +248,15 @@ TEST_P(UTF8Paths, EncodesAgreeWithTheReferenceAtEveryOffset) {
       v = r % 5 == 0 ? r : r % 5 == 1 ? r % 0x80 : r % 5 == 2 ? r % 0x800 : r % 5 == 3 ? r % 0x10000 : r % 0x110000;
     }
     ASSERT_EQ(Encode(codePoints), ReferenceEncode(codePoints)) << "round " << round;
+  }
+  // Below U+10000 only, of all three lengths: blocks without 4-byte forms.
+  for (int round = 0; round < 500; ++round) {
+    std::vector<UCS4Char> codePoints(random() % 100);
+    for (UCS4Char& v : codePoints) {
+      const auto r = static_cast<std::uint32_t>(random());
+      v = r % 3 == 0 ? r % 0x80 : r % 3 == 1 ? r % 0x800 : r % 0x10000;
+    }
+    ASSERT_EQ(Encode(codePoints), ReferenceEncode(codePoints)) << "BMP round " << round;
   }
 }
 
@@ -253,11 +282,14 @@ std::string PathName(const testing::TestParamInfo<TUTF8Path>& info) {
       return "SSE42";
     case TUTF8Path::kAVX2:
       return "AVX2";
+    case TUTF8Path::kAVX512:
+      return "AVX512";
   }
   return "Unknown";
 }
 
-INSTANTIATE_TEST_SUITE_P(EachPath, UTF8Paths, testing::Values(TUTF8Path::kScalar, TUTF8Path::kSSE42, TUTF8Path::kAVX2),
+INSTANTIATE_TEST_SUITE_P(EachPath, UTF8Paths,
+                         testing::Values(TUTF8Path::kScalar, TUTF8Path::kSSE42, TUTF8Path::kAVX2, TUTF8Path::kAVX512),
                          PathName);
 
 }  // namespace

@@ -46,12 +46,11 @@ TEST(U4OfChar, MakesANewOneCodePointString) {
 
 TEST(U4FirstChar, IsZeroForNullAndEmpty) {
   u4::TU4StringPool pool;
-  const struct { Text in; u4::UCS4Char want; } kCases[] = {
-      {std::nullopt, 0},
-      {U"", 0},
-      {U"AB", U'A'},
-      {U"\U0001F600x", 0x1F600},
-      {std::u32string(1, U'\0') + U"z", 0},
+  const struct {
+    Text in;
+    u4::UCS4Char want;
+  } kCases[] = {
+      {std::nullopt, 0}, {U"", 0}, {U"AB", U'A'}, {U"\U0001F600x", 0x1F600}, {std::u32string(1, U'\0') + U"z", 0},
   };
   for (const auto& c : kCases) {
     SCOPED_TRACE(testing::PrintToString(c.in));
@@ -61,7 +60,10 @@ TEST(U4FirstChar, IsZeroForNullAndEmpty) {
 
 TEST(IsNilOrEmpty, IsTrueForNullAndEmptyOnly) {
   u4::TU4StringPool pool;
-  const struct { Text in; bool want; } kCases[] = {
+  const struct {
+    Text in;
+    bool want;
+  } kCases[] = {
       {std::nullopt, true}, {U"", true}, {U"a", false}, {U" ", false}, {std::u32string(1, U'\0'), false},
   };
   for (const auto& c : kCases) {
@@ -101,13 +103,16 @@ TEST(CharAt, NamesTheIndexWhenTheStringIsNull) {
   }
   EXPECT_THAT([] { IU4StringHelper(nullptr).CharAt(0); },
               ThrowsMessage<u4::ERangeError>(StrEq("CharAt: index 0 out of bounds (nil)")));
-  EXPECT_THAT([] { u4::U4At(nullptr, 7); },
-              ThrowsMessage<u4::ERangeError>(StrEq("U4At: index 7 out of bounds (nil)")));
+  EXPECT_THAT([] { u4::U4At(nullptr, 7); }, ThrowsMessage<u4::ERangeError>(StrEq("U4At: index 7 out of bounds (nil)")));
 }
 
 TEST(CharAt, NamesIndexAndLengthPastTheEnd) {
   u4::TU4StringPool pool;
-  const struct { Text in; std::uint32_t index; const char* detail; } kCases[] = {
+  const struct {
+    Text in;
+    std::uint32_t index;
+    const char* detail;
+  } kCases[] = {
       {U"xyz", 3, "index 3 out of bounds (length 3)"},
       {U"xyz", 2147483647, "index 2147483647 out of bounds (length 3)"},
       {U"", 0, "index 0 out of bounds (length 0)"},
@@ -173,7 +178,11 @@ TEST(Plus, ConcatenatesTwoPresentStringsIntoANewOne) {
 
 TEST(PlusChar, AddsTheCodePointToNullOrPresent) {
   u4::TU4StringPool pool;
-  const struct { Text in; u4::UCS4Char c; std::u32string want; } kCases[] = {
+  const struct {
+    Text in;
+    u4::UCS4Char c;
+    std::u32string want;
+  } kCases[] = {
       {std::nullopt, U'A', U"A"},
       {U"", U'A', U"A"},
       {U"ab", U'c', U"abc"},
@@ -191,14 +200,21 @@ TEST(PlusChar, AddsTheCodePointToNullOrPresent) {
 
 TEST(PlusUTF8, ConvertsTheTextAndAddsIt) {
   u4::TU4StringPool pool;
-  const struct { Text in; std::string_view text; std::u32string want; } kCases[] = {
+  const struct {
+    Text in;
+    std::string_view text;
+    std::u32string want;
+  } kCases[] = {
       {std::nullopt, "", U""},  // present and empty, not null
       {std::nullopt, "h\xC3\xA9", U"h\u00E9"},
       {U"", "", U""},
       {U"ab", "", U"ab"},
       {U"ab", "\xD0\xBC\xD0\xB8\xD1\x80!", U"ab\u043C\u0438\u0440!"},
       {U"ab", "\xF0\x9F\x98\x80", U"ab\U0001F600"},
-      {U"a", "b\xFF" "c\xC3", U"abc"},  // invalid bytes are dropped
+      {U"a",
+       "b\xFF"
+       "c\xC3",
+       U"abc"},  // invalid bytes are dropped
   };
   for (const auto& c : kCases) {
     SCOPED_TRACE(testing::PrintToString(c.in) + " + " + std::string(c.text));
@@ -237,7 +253,10 @@ TEST(PlusUTF8, ResultBelongsToTheCurrentPool) {
 TEST(LessThan, TreatsNullAsEmptyOnEitherSide) {
   u4::TU4StringPool pool;
   const std::u32string high(1, static_cast<char32_t>(0x80000000));
-  const struct { Text a, b; bool less, greater; } kCases[] = {
+  const struct {
+    Text a, b;
+    bool less, greater;
+  } kCases[] = {
       {std::nullopt, std::nullopt, false, false},
       {std::nullopt, U"", false, false},
       {std::nullopt, U"a", true, false},
@@ -278,7 +297,12 @@ TEST(Transformations, GiveNullForNull) {
 TEST(Transformations, PassPresentResultsThroughUnchanged) {
   u4::TU4StringPool pool;
   using Op = std::function<u4::IU4String*(IU4StringHelper)>;
-  const struct { const char* name; std::u32string in; Op op; Text want; } kCases[] = {
+  const struct {
+    const char* name;
+    std::u32string in;
+    Op op;
+    Text want;
+  } kCases[] = {
       {"Trimmed", U"  a b\t", [](IU4StringHelper h) { return h.Trimmed(); }, U"a b"},
       {"Trimmed blank", U" \u3000 ", [](IU4StringHelper h) { return h.Trimmed(); }, std::nullopt},
       {"Trimmed empty", U"", [](IU4StringHelper h) { return h.Trimmed(); }, std::nullopt},
@@ -309,7 +333,10 @@ TEST(Transformations, PassPresentResultsThroughUnchanged) {
 
 TEST(ToUTF8, GivesEmptyTextForNull) {
   u4::TU4StringPool pool;
-  const struct { Text in; std::string want; } kCases[] = {
+  const struct {
+    Text in;
+    std::string want;
+  } kCases[] = {
       {std::nullopt, ""},
       {U"", ""},
       {U"A\u20AC", "A\xE2\x82\xAC"},
@@ -325,10 +352,15 @@ TEST(ToUTF8, GivesEmptyTextForNull) {
 
 TEST(FromUTF8, IsNeverNull) {
   u4::TU4StringPool pool;
-  const struct { std::string_view in; std::u32string want; } kCases[] = {
+  const struct {
+    std::string_view in;
+    std::u32string want;
+  } kCases[] = {
       {"", U""},
       {"h\xC3\xA9", U"h\u00E9"},
-      {"a\x80" "b", U"ab"},
+      {"a\x80"
+       "b",
+       U"ab"},
   };
   for (const auto& c : kCases) {
     SCOPED_TRACE(std::string(c.in));

@@ -9,8 +9,7 @@ TStandInCall gLastCall = {0, nullptr, nullptr, -1, -1};
 extern "C" const TStandInCall* MutexInitStandInLastCall() noexcept { return &gLastCall; }
 
 // Single-threaded use only: the probe calls it from its main thread.
-extern "C" int pthread_mutex_init(pthread_mutex_t* mutex,
-                                  const pthread_mutexattr_t* attr) noexcept {
+extern "C" int pthread_mutex_init(pthread_mutex_t* mutex, const pthread_mutexattr_t* attr) noexcept {
   int protocol = -1;
   int type = -1;
   if (attr != nullptr) {

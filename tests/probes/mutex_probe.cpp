@@ -33,11 +33,11 @@
 namespace {
 
 // The C library's mutex kind bits (its internal names in the comments).
-constexpr int kKindTypeMask = 3;        // PTHREAD_MUTEX_KIND_MASK_NP
-constexpr int kKindRobust = 16;         // PTHREAD_MUTEX_ROBUST_NORMAL_NP
-constexpr int kKindPrioInherit = 32;    // PTHREAD_MUTEX_PRIO_INHERIT_NP
-constexpr int kKindPrioProtect = 64;    // PTHREAD_MUTEX_PRIO_PROTECT_NP
-constexpr int kKindProcessShared = 128; // PTHREAD_MUTEX_PSHARED_BIT
+constexpr int kKindTypeMask = 3;         // PTHREAD_MUTEX_KIND_MASK_NP
+constexpr int kKindRobust = 16;          // PTHREAD_MUTEX_ROBUST_NORMAL_NP
+constexpr int kKindPrioInherit = 32;     // PTHREAD_MUTEX_PRIO_INHERIT_NP
+constexpr int kKindPrioProtect = 64;     // PTHREAD_MUTEX_PRIO_PROTECT_NP
+constexpr int kKindProcessShared = 128;  // PTHREAD_MUTEX_PSHARED_BIT
 
 const char* gMode = "mutex_probe";
 int gChecks = 0;
@@ -57,10 +57,14 @@ __attribute__((format(printf, 2, 3))) void Check(bool ok, const char* format, ..
 
 const char* ProtocolName(int protocol) {
   switch (protocol) {
-    case PTHREAD_PRIO_NONE: return "none";
-    case PTHREAD_PRIO_INHERIT: return "inherit";
-    case PTHREAD_PRIO_PROTECT: return "protect";
-    default: return "unclear";
+    case PTHREAD_PRIO_NONE:
+      return "none";
+    case PTHREAD_PRIO_INHERIT:
+      return "inherit";
+    case PTHREAD_PRIO_PROTECT:
+      return "protect";
+    default:
+      return "unclear";
   }
 }
 
@@ -89,8 +93,8 @@ int ProtocolOf(pthread_mutex_t* mutex, const char* what) {
       byBehaviour = PTHREAD_PRIO_NONE;
   }
   if (byKind == byBehaviour) return byKind;
-  Check(false, "%s: kind bits 0x%x say %s, behaviour says %s (locked word %d, thread %d)",
-        what, kind, ProtocolName(byKind), ProtocolName(byBehaviour), lockWord, gettid());
+  Check(false, "%s: kind bits 0x%x say %s, behaviour says %s (locked word %d, thread %d)", what, kind,
+        ProtocolName(byKind), ProtocolName(byBehaviour), lockWord, gettid());
   return -1;
 }
 
@@ -120,8 +124,8 @@ const char* MutexInitProvider() {
 
 void CheckProvider(const char* wanted) {
   const char* provider = MutexInitProvider();
-  Check(std::strstr(provider, wanted) != nullptr,
-        "pthread_mutex_init comes from '%s', want a file named like '%s'", provider, wanted);
+  Check(std::strstr(provider, wanted) != nullptr, "pthread_mutex_init comes from '%s', want a file named like '%s'",
+        provider, wanted);
 }
 
 // Each protocol asked for in an attribute object: the mutex gets none when
@@ -144,21 +148,20 @@ void CheckProtocols(bool dropped) {
     if (result == 0) {
       const int want = dropped ? PTHREAD_PRIO_NONE : asked;
       const int got = ProtocolOf(&mutex, name);
-      Check(got == want, "attribute asking for %s: mutex has protocol %s, want %s", name,
-            ProtocolName(got), ProtocolName(want));
+      Check(got == want, "attribute asking for %s: mutex has protocol %s, want %s", name, ProtocolName(got),
+            ProtocolName(want));
       pthread_mutex_destroy(&mutex);
     }
 
     Check(SameBytes(attr, before), "%s: the caller's attribute object changed", name);
     int protocolAfter = -1;
     pthread_mutexattr_getprotocol(&attr, &protocolAfter);
-    Check(protocolAfter == asked, "%s: the attribute object now reads protocol %s", name,
-          ProtocolName(protocolAfter));
+    Check(protocolAfter == asked, "%s: the attribute object now reads protocol %s", name, ProtocolName(protocolAfter));
     if (asked == PTHREAD_PRIO_PROTECT) {
       int ceilingAfter = -1;
       pthread_mutexattr_getprioceiling(&attr, &ceilingAfter);
-      Check(ceilingAfter == ceilingAsked, "%s: the attribute object now reads ceiling %d, want %d",
-            name, ceilingAfter, ceilingAsked);
+      Check(ceilingAfter == ceilingAsked, "%s: the attribute object now reads ceiling %d, want %d", name, ceilingAfter,
+            ceilingAsked);
     }
     pthread_mutexattr_destroy(&attr);
   }
@@ -196,10 +199,8 @@ void CheckTypes(bool dropped) {
     Check(pthread_mutex_lock(&mutex) == 0, "%s: first lock failed", c.name);
     // Timed, so that a mutex that lost its type fails the check, not the run.
     const int second = pthread_mutex_timedlock(&mutex, &deadline);
-    Check(second == c.secondLock, "%s: second lock by the owner gave %d, want %d", c.name, second,
-          c.secondLock);
-    for (int i = 0; i < c.unlocks; ++i)
-      Check(pthread_mutex_unlock(&mutex) == 0, "%s: unlock %d failed", c.name, i + 1);
+    Check(second == c.secondLock, "%s: second lock by the owner gave %d, want %d", c.name, second, c.secondLock);
+    for (int i = 0; i < c.unlocks; ++i) Check(pthread_mutex_unlock(&mutex) == 0, "%s: unlock %d failed", c.name, i + 1);
     const int extra = pthread_mutex_unlock(&mutex);
     Check(extra == EPERM, "%s: unlocking a free mutex gave %d, want EPERM", c.name, extra);
     pthread_mutex_destroy(&mutex);
@@ -261,8 +262,7 @@ void CheckNullAttribute() {
 }
 
 void CheckNextError() {
-  const auto lastCall =
-      reinterpret_cast<const TStandInCall* (*)()>(dlsym(RTLD_DEFAULT, kStandInLastCallName));
+  const auto lastCall = reinterpret_cast<const TStandInCall* (*)()>(dlsym(RTLD_DEFAULT, kStandInLastCallName));
   Check(lastCall != nullptr, "mutex_init_stand_in is not loaded (it must follow no_pi_preload in LD_PRELOAD)");
   if (lastCall == nullptr) return;
 
@@ -276,12 +276,11 @@ void CheckNextError() {
   TStandInCall call = *lastCall();
   Check(call.Calls == 1, "with attributes: the stand-in was called %d times, want 1", call.Calls);
   Check(call.Mutex == &mutex, "with attributes: the stand-in got another mutex pointer");
-  Check(call.Attr != nullptr && call.Attr != &attr,
-        "with attributes: the stand-in got %s, want a copy", call.Attr == nullptr ? "null" : "the caller's object");
+  Check(call.Attr != nullptr && call.Attr != &attr, "with attributes: the stand-in got %s, want a copy",
+        call.Attr == nullptr ? "null" : "the caller's object");
   Check(call.Protocol == PTHREAD_PRIO_NONE, "with attributes: the stand-in got protocol %s, want none",
         ProtocolName(call.Protocol));
-  Check(call.Type == PTHREAD_MUTEX_RECURSIVE, "with attributes: the stand-in got type %d, want recursive",
-        call.Type);
+  Check(call.Type == PTHREAD_MUTEX_RECURSIVE, "with attributes: the stand-in got type %d, want recursive", call.Type);
   int protocolAfter = -1;
   pthread_mutexattr_getprotocol(&attr, &protocolAfter);
   Check(protocolAfter == PTHREAD_PRIO_INHERIT, "the caller's attribute object now reads protocol %s",
@@ -331,8 +330,8 @@ int RaceOnce() {
   for (int i = 0; i < kRaceThreads; ++i) {
     Check(racers[i].result == 0, "thread %d: pthread_mutex_init gave %d, want 0", i, racers[i].result);
     if (racers[i].result == 0)
-      Check(ProtocolOf(&racers[i].mutex, "race") == PTHREAD_PRIO_NONE,
-            "thread %d: the mutex kept priority inheritance", i);
+      Check(ProtocolOf(&racers[i].mutex, "race") == PTHREAD_PRIO_NONE, "thread %d: the mutex kept priority inheritance",
+            i);
   }
   return gFailures == 0 ? 0 : 1;
 }
@@ -343,8 +342,8 @@ void CheckRace() {
     const pid_t child = fork();
     if (child == 0) std::_Exit(RaceOnce());
     int status = 0;
-    const bool passed = child > 0 && waitpid(child, &status, 0) == child && WIFEXITED(status) &&
-                        WEXITSTATUS(status) == 0;
+    const bool passed =
+        child > 0 && waitpid(child, &status, 0) == child && WIFEXITED(status) && WEXITSTATUS(status) == 0;
     Check(passed, "round %d of %d: a racing process failed", round + 1, kRaceRounds);
     if (!passed) return;
   }

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -38,3 +39,47 @@ inline u4::TU4StringArray Array(const std::vector<Text>& texts) {
   for (const Text& t : texts) out.push_back(t ? S(*t) : nullptr);
   return out;
 }
+
+// A string of another implementation than the library's, for tests. Every
+// operation that a test does not give raises std::logic_error, so a library
+// function that calls more than it should fails loudly. Subclasses give
+// Length, GetChar and Data.
+class TTestString : public u4::IU4String {
+ public:
+  void SetChar(std::uint32_t, u4::UCS4Char) override { Unexpected("SetChar"); }
+  u4::IU4String* SubString(std::uint32_t, std::uint32_t) const override { Unexpected("SubString"); }
+  u4::IU4String* Clone() const override { Unexpected("Clone"); }
+  std::int32_t IndexOf(const u4::IU4String*, std::uint32_t) const override { Unexpected("IndexOf"); }
+  std::int32_t LastIndexOf(const u4::IU4String*) const override { Unexpected("LastIndexOf"); }
+  std::int32_t IndexOfChar(u4::UCS4Char, std::uint32_t) const override { Unexpected("IndexOfChar"); }
+  u4::IU4String* Replace(const u4::IU4String*, const u4::IU4String*) const override { Unexpected("Replace"); }
+  u4::IU4String* Trim() const override { Unexpected("Trim"); }
+  u4::IU4String* Reverse() const override { Unexpected("Reverse"); }
+  u4::IU4String* Concat(const u4::IU4String*) const override { Unexpected("Concat"); }
+  u4::IU4String* AppendChar(u4::UCS4Char) const override { Unexpected("AppendChar"); }
+  bool Equals(const u4::IU4String*) const override { Unexpected("Equals"); }
+  std::int32_t CompareTo(const u4::IU4String*) const override { Unexpected("CompareTo"); }
+  bool IsEmpty() const override { return Length() == 0; }
+
+ protected:
+  [[noreturn]] static void Unexpected(const char* operation) {
+    throw std::logic_error(std::string(operation) + " is not expected on this test string");
+  }
+};
+
+// Code points kept in a std::u32string, with no storage block: the library
+// has to read them through Length and GetChar.
+class TForeignText : public TTestString {
+ public:
+  explicit TForeignText(std::u32string text) : FText(std::move(text)) {}
+  std::int32_t Length() const override { return u4::detail::CheckedI32(FText.size()); }
+  u4::UCS4Char GetChar(std::uint32_t index) const override {
+    if (index >= FText.size()) throw u4::ERangeError();
+    return FText[index];
+  }
+  u4::pu4char Data() const override { return nullptr; }
+  bool IsEmpty() const override { return FText.empty(); }
+
+ protected:
+  std::u32string FText;
+};
