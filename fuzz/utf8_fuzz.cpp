@@ -165,10 +165,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (std::int32_t k = n; k < 4; ++k) FUZZ_CHECK(out[k] == "\x11\x22\x33\x44"[k]);
   }
 
-  // Every decoding path the processor has (the block paths and the plain
-  // sequence loop) agrees with the reference.
-  for (const auto path :
-       {u4::detail::TUTF8Path::kScalar, u4::detail::TUTF8Path::kSSE42, u4::detail::TUTF8Path::kAVX2}) {
+  // Every path the processor has (the block paths and the plain sequence
+  // loop) agrees with the reference.
+  using u4::detail::TUTF8Path;
+  for (const auto path : {TUTF8Path::kScalar, TUTF8Path::kSSE42, TUTF8Path::kAVX2, TUTF8Path::kAVX512}) {
     if (!u4::detail::SetUTF8PathForTesting(path)) continue;
     const bool agrees = fuzz::CodePoints(u4::U4FromUTF8(bytes)) == want && u4::U4IsValidUTF8(bytes) == !dropped &&
                         fuzz::CodePoints(u4::U4FromUTF8(u4::U4ToUTF8(S(words)))) == wordsBack;
