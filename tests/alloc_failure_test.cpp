@@ -487,7 +487,7 @@ TEST(AllocationFailure, ComparisonAndDistanceLeaveTheirArguments) {
 TEST(AllocationFailure, StableSortLeavesTheArrayAsItWas) {
   u4::TU4StringPool pool;
   u4::TU4StringArray array;
-  for (int i = 0; i < 50; ++i) array.push_back(i % 7 == 0 ? nullptr : S(std::u32string(1, U'z' - i % 26)));
+  for (char32_t i = 0; i < 50; ++i) array.push_back(i % 7 == 0 ? nullptr : S(std::u32string(1, U'z' - i % 26)));
   const u4::TU4StringArray before = array;
   const TRun run =
       FailEachAllocation([&] { u4::U4StableSort(array, u4::U4CompareNatural); }, [&] { EXPECT_EQ(array, before); });
