@@ -4,7 +4,8 @@
 // returns -1, 0 or 1, reads null as the empty string, and is a true order on
 // every triple: antisymmetric and transitive. Sorting an array with each
 // gives a sorted permutation (the stable sort keeps equal elements in input
-// order), and the searches agree with a linear scan.
+// order), and the searches agree with a linear scan. With a comparator that
+// answers at random, the sorts and searches still stay inside the array.
 #include <algorithm>
 #include <array>
 #include <cstdint>
@@ -155,6 +156,22 @@ u32string NextText(fuzz::TInput& in) {
   return out;
 }
 
+// A comparator that orders nothing consistently: its answers are the
+// fuzzer's bytes. The sorts and searches must still stay inside the array.
+// Past a generous number of calls it stops the sort, which then never ends.
+const std::uint8_t* gAnswers = nullptr;
+std::size_t gAnswerCount = 0;
+std::size_t gAnswerAt = 0;
+constexpr std::size_t kMaxCalls = 100000;
+struct TEndless {};
+
+std::int32_t Inconsistent(const u4::IU4String*, const u4::IU4String*) {
+  if (gAnswerAt >= kMaxCalls) throw TEndless{};
+  if (gAnswerCount == 0) return 0;
+  const std::uint8_t b = gAnswers[gAnswerAt++ % gAnswerCount];
+  return static_cast<std::int32_t>(b % 3) - 1;
+}
+
 // The sign of the comparator on the texts behind two handles.
 int Compare(const TComparator& c, const u4::IU4String* a, const u4::IU4String* b) {
   const std::int32_t r = c.compare(a, b);
@@ -290,6 +307,37 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       FUZZ_CHECK(present ? found >= 0 && Compare(c, stable[static_cast<std::size_t>(found)], value) == 0 : found == -1);
     }
   }
+
+  // An inconsistent comparator: each sort ends or raises ERangeError, the
+  // array holding the same elements either way; searches answer in range.
+  gAnswers = exact.data();
+  gAnswerCount = exact.size();
+  for (const bool stableSort : {false, true}) {
+    u4::TU4StringArray shuffled = handles;
+    gAnswerAt = 0;
+    bool ended = true;
+    try {
+      if (stableSort) {
+        u4::U4StableSort(shuffled, Inconsistent);
+      } else {
+        u4::U4Sort(shuffled, Inconsistent);
+      }
+    } catch (const u4::ERangeError&) {
+    } catch (const TEndless&) {
+      ended = false;
+    }
+    FUZZ_CHECK(ended);
+    u4::TU4StringArray a = shuffled, b = handles;
+    std::sort(a.begin(), a.end());
+    std::sort(b.begin(), b.end());
+    FUZZ_CHECK(a == b);
+  }
+  const std::int32_t n = static_cast<std::int32_t>(handles.size());
+  gAnswerAt = 0;
+  const std::int32_t found = u4::U4BinarySearch(handles, handles[0], Inconsistent);
+  FUZZ_CHECK(found >= -1 && found < n);
+  const std::int32_t bound = u4::U4LowerBound(handles, handles[0], Inconsistent);
+  FUZZ_CHECK(bound >= 0 && bound <= n);
 
   // Element-wise equality: fresh copies of the same texts are equal, a null
   // element differs from an empty string.

@@ -5,8 +5,10 @@
 // changes anything. Limits whose unit tests cover them already (the UTF-8 byte
 // counts, builder capacities, Replace and U4Join totals, arrays above 2^32
 // elements) are not repeated here.
+#include <algorithm>
 #include <cstdint>
 #include <functional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -182,6 +184,33 @@ TEST(TU4StringBuilder, StringAppendsPastTheLimitRaiseBeforeReading) {
     EXPECT_EQ(Content(builder), U"keep");
     EXPECT_EQ(builder.Capacity(), c.initialCapacity);
   }
+}
+
+// A comparator that orders nothing: its answers cycle through -1, 0, -1, -1
+// whatever it is asked. A sort with it may leave any order, or raise
+// ERangeError where a scan runs off the array, but it must end. Here the
+// second partition of three strings (positions 0 to 1, pivot at 0) has its
+// left scan run past position 1 into position 2, still inside the array,
+// while the right scan stays at 1: no part shrinks, and the range repeats.
+std::size_t gCycleCalls = 0;
+
+std::int32_t CyclingAnswers(const u4::IU4String*, const u4::IU4String*) {
+  static constexpr std::int32_t kAnswers[] = {-1, 0, -1, -1};
+  if (gCycleCalls >= 1000) throw std::runtime_error("still sorting after 1000 comparisons of three strings");
+  return kAnswers[gCycleCalls++ % std::size(kAnswers)];
+}
+
+TEST(U4Sort, AnInconsistentComparatorStillEnds) {
+  u4::TU4StringPool pool;
+  u4::TU4StringArray array = {S(U"a"), S(U"b"), S(U"c")};
+  const u4::TU4StringArray before = array;
+  gCycleCalls = 0;
+  try {
+    u4::U4Sort(array, CyclingAnswers);
+  } catch (const u4::ERangeError&) {
+    // allowed: the order is unspecified, and a scan may run off the array
+  }
+  EXPECT_TRUE(std::is_permutation(array.begin(), array.end(), before.begin()));
 }
 
 }  // namespace
