@@ -422,9 +422,17 @@ void QuickSortRange(TU4StringArray& Arr, std::int64_t L, std::int64_t R, const T
     std::int64_t j = R;
     IU4String* const pivot = At(Arr, (L + R) / 2);
     const auto againstPivot = Order.Against(pivot);
+    // A consistent comparator keeps both scans inside L..R: the pivot, and
+    // every element swapped past a scan, stop it. One that answers otherwise
+    // is refused there, since a range could come round again unchanged and
+    // the sort would never end.
+    const auto inRange = [&Arr, L, R](std::int64_t p) -> IU4String*& {
+      if (p < L || p > R) ThrowRangeError();
+      return At(Arr, p);
+    };
     do {
-      while (PrefetchElement(Arr, i + kPrefetchDistance), againstPivot(At(Arr, i)) < 0) ++i;
-      while (PrefetchElement(Arr, j - kPrefetchDistance), againstPivot(At(Arr, j)) > 0) --j;
+      while (PrefetchElement(Arr, i + kPrefetchDistance), againstPivot(inRange(i)) < 0) ++i;
+      while (PrefetchElement(Arr, j - kPrefetchDistance), againstPivot(inRange(j)) > 0) --j;
       if (i <= j) {
         if (i < j) std::swap(At(Arr, i), At(Arr, j));
         ++i;

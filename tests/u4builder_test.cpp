@@ -24,30 +24,13 @@ std::u32string Content(const u4::TU4StringBuilder& b) {
 
 // A string whose Data the test chooses (null, or a block of its own), so the
 // builder's GetChar path and its trust in the count word can be seen.
-class TFakeString final : public u4::IU4String {
+class TFakeString final : public TForeignText {
  public:
   TFakeString(std::u32string text, std::vector<u4::UCS4Char> block)
-      : FText(std::move(text)), FBlock(std::move(block)) {}
-  std::int32_t Length() const override { return static_cast<std::int32_t>(FText.size()); }
-  u4::UCS4Char GetChar(std::uint32_t index) const override { return FText.at(index); }
-  void SetChar(std::uint32_t index, u4::UCS4Char value) override { FText.at(index) = value; }
+      : TForeignText(std::move(text)), FBlock(std::move(block)) {}
   u4::pu4char Data() const override { return FBlock.empty() ? nullptr : FBlock.data(); }
-  u4::IU4String* SubString(std::uint32_t, std::uint32_t) const override { return nullptr; }
-  u4::IU4String* Clone() const override { return nullptr; }
-  std::int32_t IndexOf(const u4::IU4String*, std::uint32_t) const override { return -1; }
-  std::int32_t LastIndexOf(const u4::IU4String*) const override { return -1; }
-  std::int32_t IndexOfChar(u4::UCS4Char, std::uint32_t) const override { return -1; }
-  u4::IU4String* Replace(const u4::IU4String*, const u4::IU4String*) const override { return nullptr; }
-  u4::IU4String* Trim() const override { return nullptr; }
-  u4::IU4String* Reverse() const override { return nullptr; }
-  u4::IU4String* Concat(const u4::IU4String*) const override { return nullptr; }
-  u4::IU4String* AppendChar(u4::UCS4Char) const override { return nullptr; }
-  bool Equals(const u4::IU4String*) const override { return false; }
-  std::int32_t CompareTo(const u4::IU4String*) const override { return 0; }
-  bool IsEmpty() const override { return FText.empty(); }
 
  private:
-  std::u32string FText;
   std::vector<u4::UCS4Char> FBlock;
 };
 

@@ -26,30 +26,7 @@ std::u32string Utf32(const u4::IU4String* s) { return Of(s).value(); }
 bool IsScalarValue(std::uint32_t v) { return v <= 0x10FFFF && (v < 0xD800 || v > 0xDFFF); }
 
 // A string that hides its storage: Data is null, so readers must use GetChar.
-class THiddenString final : public u4::IU4String {
- public:
-  explicit THiddenString(std::u32string text) : FText(std::move(text)) {}
-  std::int32_t Length() const override { return static_cast<std::int32_t>(FText.size()); }
-  u4::UCS4Char GetChar(std::uint32_t index) const override { return FText.at(index); }
-  void SetChar(std::uint32_t index, u4::UCS4Char value) override { FText.at(index) = value; }
-  u4::pu4char Data() const override { return nullptr; }
-  u4::IU4String* SubString(std::uint32_t, std::uint32_t) const override { return nullptr; }
-  u4::IU4String* Clone() const override { return nullptr; }
-  std::int32_t IndexOf(const u4::IU4String*, std::uint32_t) const override { return -1; }
-  std::int32_t LastIndexOf(const u4::IU4String*) const override { return -1; }
-  std::int32_t IndexOfChar(u4::UCS4Char, std::uint32_t) const override { return -1; }
-  u4::IU4String* Replace(const u4::IU4String*, const u4::IU4String*) const override { return nullptr; }
-  u4::IU4String* Trim() const override { return nullptr; }
-  u4::IU4String* Reverse() const override { return nullptr; }
-  u4::IU4String* Concat(const u4::IU4String*) const override { return nullptr; }
-  u4::IU4String* AppendChar(u4::UCS4Char) const override { return nullptr; }
-  bool Equals(const u4::IU4String*) const override { return false; }
-  std::int32_t CompareTo(const u4::IU4String*) const override { return 0; }
-  bool IsEmpty() const override { return FText.empty(); }
-
- private:
-  std::u32string FText;
-};
+using THiddenString = TForeignText;
 
 TEST(U4DecodeUTF8Char, DecodesOrRejectsOneSequence) {
   const struct {
