@@ -63,7 +63,7 @@ struct TThreadOrphans {
 thread_local TThreadOrphans tOrphans;
 thread_local TU4StringPool* tCurrentPool = nullptr;
 
-std::uint32_t* NewBlock(std::uint32_t count) {
+std::uint32_t* NewBlockForOverwrite(std::uint32_t count) {
   auto* block = new std::uint32_t[std::size_t{count} + 1];
   block[0] = count;
   return block;
@@ -81,6 +81,21 @@ IU4String* Adopt(TU4String* s) {
     throw;
   }
   return s;
+}
+
+TNewBlock::TNewBlock(std::uint32_t room) : FBlock(NewBlockForOverwrite(room)), FRoom(room) {}
+
+TNewBlock::~TNewBlock() { delete[] FBlock; }
+
+IU4String* TNewBlock::Finish(std::uint32_t count) {
+  if (count > FRoom) throw ERangeError();
+  if (count == 0) return U4Empty();
+  // A few slots too many cost less than a copy; more than one in eight is kept only in a copy.
+  if (count < FRoom - FRoom / 8) return U4FromArray({CodePoints(), count});
+  auto s = std::make_unique<TU4String>(std::uint32_t{0});
+  FBlock[0] = count;
+  s->FData = std::exchange(FBlock, nullptr);
+  return Adopt(s.release());
 }
 
 TCodePoints::TCodePoints(const IU4String* s) {
@@ -105,27 +120,27 @@ TCodePoints::TCodePoints(const IU4String* s) {
 
 TU4String::TU4String(std::uint32_t count) {
   if (count == 0) return;
-  FData = NewBlock(count);
+  FData = NewBlockForOverwrite(count);
   std::fill_n(FData + 1, count, UCS4Char{0});
 }
 
 TU4String::TU4String(std::span<const UCS4Char> codePoints) {
   const std::uint32_t count = detail::CheckedU32(codePoints.size());
   if (count == 0) return;
-  FData = NewBlock(count);
+  FData = NewBlockForOverwrite(count);
   std::memcpy(FData + 1, codePoints.data(), std::size_t{count} * sizeof(UCS4Char));
 }
 
 TU4String::TU4String(const IU4String* source) {
   const detail::TCodePoints points(source);
   if (points.empty()) return;
-  FData = NewBlock(points.size());
+  FData = NewBlockForOverwrite(points.size());
   std::memcpy(FData + 1, points.data(), std::size_t{points.size()} * sizeof(UCS4Char));
 }
 
 TU4String::TU4String(pu4char buffer, std::uint32_t count) {
   if (buffer == nullptr || count == 0) return;
-  FData = NewBlock(count);
+  FData = NewBlockForOverwrite(count);
   std::memcpy(FData + 1, buffer, std::size_t{count} * sizeof(UCS4Char));
 }
 
@@ -265,7 +280,7 @@ IU4String* TU4String::Replace(const IU4String* oldPattern, const IU4String* newP
   ExpectSize(replacement, k);
   auto result = std::make_unique<TU4String>(std::uint32_t{0});
   if (total == 0) return detail::Adopt(result.release());
-  result->FData = NewBlock(static_cast<std::uint32_t>(total));
+  result->FData = NewBlockForOverwrite(static_cast<std::uint32_t>(total));
   UCS4Char* out = result->FData + 1;
   const auto copy = [&out](const UCS4Char* from, std::size_t count) {
     if (count == 0) return;  // `from` may be null then
@@ -300,7 +315,7 @@ IU4String* TU4String::Reverse() const {
   const auto length = static_cast<std::uint32_t>(Length());
   auto result = std::make_unique<TU4String>(std::uint32_t{0});
   if (length > 0) {
-    result->FData = NewBlock(length);
+    result->FData = NewBlockForOverwrite(length);
     std::reverse_copy(FData + 1, FData + 1 + length, result->FData + 1);
   }
   return detail::Adopt(result.release());
@@ -314,7 +329,7 @@ IU4String* TU4String::Concat(const IU4String* other) const {
   const std::uint32_t total = length + tail.size();
   if (total == 0) return U4Empty();
   auto result = std::make_unique<TU4String>(std::uint32_t{0});
-  result->FData = NewBlock(total);
+  result->FData = NewBlockForOverwrite(total);
   if (length > 0) std::memcpy(result->FData + 1, FData + 1, std::size_t{length} * sizeof(UCS4Char));
   if (!tail.empty()) std::memcpy(result->FData + 1 + length, tail.data(), std::size_t{tail.size()} * sizeof(UCS4Char));
   return detail::Adopt(result.release());
@@ -323,7 +338,7 @@ IU4String* TU4String::Concat(const IU4String* other) const {
 IU4String* TU4String::AppendChar(UCS4Char codePoint) const {
   const auto length = static_cast<std::uint32_t>(Length());
   auto result = std::make_unique<TU4String>(std::uint32_t{0});
-  result->FData = NewBlock(length + 1);
+  result->FData = NewBlockForOverwrite(length + 1);
   if (length > 0) std::memcpy(result->FData + 1, FData + 1, std::size_t{length} * sizeof(UCS4Char));
   result->FData[std::size_t{length} + 1] = codePoint;
   return detail::Adopt(result.release());

@@ -114,6 +114,10 @@ using IU4StringArray = std::vector<IU4String*>;
 // the factory functions below hand out strings owned by the current pool.
 // Copying a TU4String object is not possible: copy through `Clone` or the
 // constructor taking `const IU4String*`.
+namespace detail {
+class TNewBlock;
+}
+
 class TU4String final : public IU4String {
  public:
   // `count` code points, all 0.
@@ -156,6 +160,8 @@ class TU4String final : public IU4String {
 
  private:
   std::uint32_t* FData = nullptr;
+
+  friend class detail::TNewBlock;
 };
 
 // U4Empty()
@@ -221,6 +227,28 @@ namespace detail {
 // process) and returns it as a handle. On failure `s` is deleted and the
 // error propagates.
 IU4String* Adopt(TU4String* s);
+
+// The block of a string being made, for makers that write the code points
+// straight into it: room for `room` code points, not zero-filled, freed
+// unless Finish hands it to a string.
+class TNewBlock {
+ public:
+  explicit TNewBlock(std::uint32_t room);
+  ~TNewBlock();
+  TNewBlock(const TNewBlock&) = delete;
+  TNewBlock& operator=(const TNewBlock&) = delete;
+
+  UCS4Char* CodePoints() noexcept { return FBlock + 1; }
+
+  // A new string of the first `count` code points written (at most the
+  // room), owned by the current pool. The block becomes the string's unless
+  // far too big for `count`; then they are copied into one of the exact size.
+  IU4String* Finish(std::uint32_t count);
+
+ private:
+  std::uint32_t* FBlock;
+  std::uint32_t FRoom;
+};
 }  // namespace detail
 
 // TU4StringPool

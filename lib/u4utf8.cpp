@@ -7,13 +7,18 @@
 #include <memory>
 
 #if defined(__x86_64__)
+// g++ 12's AVX-512 intrinsics start from an undefined vector and then warn
+// that it may be used uninitialized; the warning is about their own lines.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
 #include <immintrin.h>
+#pragma GCC diagnostic pop
 #define U4_UTF8_X86 1
 // Functions built for one instruction set and called only when the
 // processor reports it (see BestPath).
 #define U4_SSE42 __attribute__((target("sse4.2,popcnt")))
 #define U4_AVX2 __attribute__((target("avx2,bmi,popcnt")))
-#define U4_AVX512 __attribute__((target("avx2,bmi,popcnt,avx512f,avx512bw")))
+#define U4_AVX512 __attribute__((target("avx2,bmi,bmi2,popcnt,avx512f,avx512bw,avx512vbmi,avx512vbmi2")))
 #endif
 
 namespace u4 {
@@ -1100,6 +1105,184 @@ U4_AVX512 bool IsValidAVX512(const TByte* p, std::size_t size) {
   return _mm512_test_epi8_mask(flags, flags) == 0;
 }
 
+// --- AVX-512: decoding and encoding 64 bytes at a time ---------------------
+//
+// Decoding here needs no walk at all. A byte starts a code point of the
+// result exactly when a valid sequence starts at it: the sequence loop jumps
+// over the continuation bytes of each valid sequence (none of which can start
+// one) and drops every other byte that starts none. So each block of 64
+// bytes, wherever it starts, marks its valid starts from its own bytes and
+// the three after it, works out every byte's code point as if it led a
+// sequence, and packs the marked ones together. Invalid bytes cost nothing
+// extra, and the last bytes of the text go through the same steps with
+// masked loads, which read nothing past the end.
+
+// For a byte of C0 and above, indexed by its low six bits: the smallest and
+// the largest byte that may follow it in a valid sequence. C0, C1 and F5 and
+// above allow none (smallest above largest).
+struct TSecondByteRange {
+  alignas(64) TByte least[64];
+  alignas(64) TByte most[64];
+};
+
+constexpr TSecondByteRange MakeSecondByteRange() {
+  TSecondByteRange range{};
+  for (int lead = 0xC0; lead <= 0xFF; ++lead) {
+    int least = 0x80;
+    int most = 0xBF;
+    if (lead < 0xC2 || lead > 0xF4) {
+      least = 0xFF;
+      most = 0x00;
+    }
+    if (lead == 0xE0) least = 0xA0;  // shorter forms are overlong
+    if (lead == 0xED) most = 0x9F;   // above are the surrogates
+    if (lead == 0xF0) least = 0x90;  // shorter forms are overlong
+    if (lead == 0xF4) most = 0x8F;   // above is beyond U+10FFFF
+    range.least[lead & 0x3F] = static_cast<TByte>(least);
+    range.most[lead & 0x3F] = static_cast<TByte>(most);
+  }
+  return range;
+}
+
+constexpr TSecondByteRange kSecondByteRange = MakeSecondByteRange();
+
+// Byte indexes that put the four bytes from each of 16 positions into the
+// 32-bit lane of that position, lead byte lowest: for positions 0-15, 16-31
+// and 32-47 of a block, and for 48-63 out of the block loaded from three
+// bytes on.
+struct TSequenceGather {
+  alignas(64) TByte bytes[4][64];
+};
+
+constexpr TSequenceGather MakeSequenceGather() {
+  TSequenceGather gather{};
+  for (int group = 0; group < 4; ++group) {
+    const int first = 16 * group - (group == 3 ? 3 : 0);
+    for (int k = 0; k < 64; ++k) gather.bytes[group][k] = static_cast<TByte>(first + k / 4 + k % 4);
+  }
+  return gather;
+}
+
+constexpr TSequenceGather kSequenceGather = MakeSequenceGather();
+
+// Indexed by the high half of a lead byte: the bits of the four bytes of a
+// lane that carry the value (the lead's own bits, then six of each byte
+// after it), and how far the value put together from all four is shifted to
+// drop the bytes after the sequence.
+alignas(64) constexpr std::uint32_t kValueBits[16] = {
+    0x3F3F3F7F, 0x3F3F3F7F, 0x3F3F3F7F, 0x3F3F3F7F, 0x3F3F3F7F, 0x3F3F3F7F, 0x3F3F3F7F, 0x3F3F3F7F,
+    0x3F3F3F3F, 0x3F3F3F3F, 0x3F3F3F3F, 0x3F3F3F3F, 0x3F3F3F1F, 0x3F3F3F1F, 0x3F3F3F0F, 0x3F3F3F07,
+};
+alignas(64) constexpr std::uint32_t kValueShift[16] = {18, 18, 18, 18, 18, 18, 18, 18, 0, 0, 0, 0, 12, 12, 6, 0};
+
+// A bit mask of the lowest `n` bits, all 64 from n = 64 on.
+U4_AVX512 inline std::uint64_t LowBits64(std::ptrdiff_t n) {
+  return n >= 64 ? ~std::uint64_t{0} : _bzhi_u64(~std::uint64_t{0}, static_cast<unsigned>(n));
+}
+
+// The bytes at `p` before `end` (at most 64), zero past it; reads nothing past `end`.
+U4_AVX512 inline __m512i LoadUpTo512(const TByte* p, const TByte* end) {
+  const std::ptrdiff_t left = end - p;
+  if (left >= 64) return _mm512_loadu_si512(p);
+  if (left <= 0) return _mm512_setzero_si512();
+  return _mm512_maskz_loadu_epi8(LowBits64(left), p);
+}
+
+// The 64 bytes of a block and the three after it, each of the four
+// starting one byte further on; zero past the end of the text.
+struct TBlock512 {
+  __m512i at0, at1, at2, at3;
+};
+
+// The positions of the block that start a valid sequence, as a bit mask; a
+// zero byte after the end of the text cuts short any sequence it should
+// continue. Positions at or past the end must be masked out by the caller.
+U4_AVX512 inline std::uint64_t ValidStarts512(const TBlock512& b) {
+  const __m512i continuationLimit = _mm512_set1_epi8(static_cast<char>(0xC0));
+  const std::uint64_t ascii = ~_mm512_movepi8_mask(b.at0);
+  const std::uint64_t lead = _mm512_cmpge_epu8_mask(b.at0, continuationLimit);
+  const __m512i least = _mm512_permutexvar_epi8(b.at0, _mm512_load_si512(kSecondByteRange.least));
+  const __m512i most = _mm512_permutexvar_epi8(b.at0, _mm512_load_si512(kSecondByteRange.most));
+  const std::uint64_t second = _mm512_cmpge_epu8_mask(b.at1, least) & _mm512_cmple_epu8_mask(b.at1, most);
+  // Signed, 80 to BF are the bytes below C0.
+  const std::uint64_t third = _mm512_cmplt_epi8_mask(b.at2, continuationLimit);
+  const std::uint64_t fourth = _mm512_cmplt_epi8_mask(b.at3, continuationLimit);
+  const std::uint64_t needsThird = _mm512_cmpge_epu8_mask(b.at0, _mm512_set1_epi8(static_cast<char>(0xE0)));
+  const std::uint64_t needsFourth = _mm512_cmpge_epu8_mask(b.at0, _mm512_set1_epi8(static_cast<char>(0xF0)));
+  return ascii | (lead & second & (third | ~needsThird) & (fourth | ~needsFourth));
+}
+
+// The code points of the 16 sequences that would start at positions 16 *
+// group onwards; valid only where a valid sequence starts.
+U4_AVX512 inline __m512i CodePoints512(const TBlock512& b, int group) {
+  const __m512i source = group < 3 ? b.at0 : b.at3;
+  const __m512i word = _mm512_permutexvar_epi8(_mm512_load_si512(kSequenceGather.bytes[group]), source);
+  const __m512i leadHigh = _mm512_srli_epi32(word, 4);  // only its low four bits index
+  const __m512i bits = _mm512_and_si512(word, _mm512_permutexvar_epi32(leadHigh, _mm512_load_si512(kValueBits)));
+  // Byte pairs to 12 bits (lead and third byte times 64), then to 24.
+  const __m512i pairs = _mm512_maddubs_epi16(bits, _mm512_set1_epi16(0x0140));
+  const __m512i value = _mm512_madd_epi16(pairs, _mm512_set1_epi32(0x00011000));
+  return _mm512_srlv_epi32(value, _mm512_permutexvar_epi32(leadHigh, _mm512_load_si512(kValueShift)));
+}
+
+U4_AVX512 inline TBlock512 LoadLastBlock512(const TByte* p, const TByte* end) {
+  return {LoadUpTo512(p, end), LoadUpTo512(p + 1, end), LoadUpTo512(p + 2, end), LoadUpTo512(p + 3, end)};
+}
+
+// Decodes (or counts) all of [p, end) into `out`, which has room for `room`
+// code points; returns the count.
+template <bool kStore>
+U4_AVX512 std::size_t Decode512(const TByte* p, const TByte* const end, UCS4Char* out, std::size_t room) {
+  std::size_t count = 0;
+  // Whole blocks, with full-width stores while 64 slots are free.
+  while (end - p >= 67 && (!kStore || room - count >= 64)) {
+    const __m512i first = _mm512_loadu_si512(p);
+    if (_mm512_movepi8_mask(first) == 0) {
+      if constexpr (kStore) {
+        UCS4Char* const at = out + count;
+        _mm512_storeu_si512(at, _mm512_cvtepu8_epi32(_mm512_extracti32x4_epi32(first, 0)));
+        _mm512_storeu_si512(at + 16, _mm512_cvtepu8_epi32(_mm512_extracti32x4_epi32(first, 1)));
+        _mm512_storeu_si512(at + 32, _mm512_cvtepu8_epi32(_mm512_extracti32x4_epi32(first, 2)));
+        _mm512_storeu_si512(at + 48, _mm512_cvtepu8_epi32(_mm512_extracti32x4_epi32(first, 3)));
+      }
+      count += 64;
+      p += 64;
+      continue;
+    }
+    const TBlock512 block{first, _mm512_loadu_si512(p + 1), _mm512_loadu_si512(p + 2), _mm512_loadu_si512(p + 3)};
+    const std::uint64_t starts = ValidStarts512(block);
+    if constexpr (kStore) {
+      UCS4Char* const at = out + count;
+      std::size_t stored = 0;
+      for (int group = 0; group < 4; ++group) {
+        const auto lanes = static_cast<__mmask16>(starts >> (16 * group));
+        _mm512_storeu_si512(at + stored, _mm512_maskz_compress_epi32(lanes, CodePoints512(block, group)));
+        stored += static_cast<std::size_t>(std::popcount(static_cast<unsigned>(lanes)));
+      }
+    }
+    count += static_cast<std::size_t>(std::popcount(starts));
+    p += 64;
+  }
+  // The rest, with loads and stores masked to the text and the room.
+  while (p < end) {
+    const TBlock512 block = LoadLastBlock512(p, end);
+    const std::uint64_t starts = ValidStarts512(block) & LowBits64(end - p);
+    if constexpr (kStore) {
+      for (int group = 0; group < 4; ++group) {
+        const auto lanes = static_cast<__mmask16>(starts >> (16 * group));
+        const int n = std::popcount(static_cast<unsigned>(lanes));
+        _mm512_mask_storeu_epi32(out + count, static_cast<__mmask16>((1u << n) - 1),
+                                 _mm512_maskz_compress_epi32(lanes, CodePoints512(block, group)));
+        count += static_cast<std::size_t>(n);
+      }
+    } else {
+      count += static_cast<std::size_t>(std::popcount(starts));
+    }
+    p += 64;
+  }
+  return count;
+}
+
 #endif  // U4_UTF8_X86
 
 // --- Choosing a path --------------------------------------------------------
@@ -1111,7 +1294,8 @@ constexpr std::size_t kBlockMinimum = 64;
 detail::TUTF8Path DetectBestPath() {
 #if defined(U4_UTF8_X86)
   __builtin_cpu_init();
-  if (__builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("avx2") &&
+  if (__builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("avx512vbmi") &&
+      __builtin_cpu_supports("avx512vbmi2") && __builtin_cpu_supports("bmi2") && __builtin_cpu_supports("avx2") &&
       __builtin_cpu_supports("popcnt")) {
     return detail::TUTF8Path::kAVX512;
   }
@@ -1138,6 +1322,7 @@ std::size_t DecodeLong(std::string_view text, UCS4Char* out, std::size_t room) {
   switch (ActivePath()) {
 #if defined(U4_UTF8_X86)
     case detail::TUTF8Path::kAVX512:
+      return Decode512<kStore>(begin, end, out, room);
     case detail::TUTF8Path::kAVX2:
       progress = DecodeBlocksAVX2<kStore>(begin, end, out, room);
       break;
@@ -1196,20 +1381,16 @@ IU4String* StringFromUTF8(std::string_view text) {
     return U4FromArray({slots, count});
   }
   // A longer text is decoded straight into the block of a new string sized
-  // by a quick count, which is exact for valid text: no temporary array,
-  // whose fresh pages would cost as much as the block's own.
+  // by a count: no temporary array, whose fresh pages would cost as much as
+  // the block's own. The AVX-512 path counts exactly as fast as the others
+  // bound the count by the bytes that are not continuation bytes.
   const TByte* p = AsBytes(text.data());
-  const std::size_t bound = LeadByteCount(p, p + text.size());
-  if (bound == 0) return U4Empty();
-  auto s = std::make_unique<TU4String>(detail::CheckedU32(bound));
-  // The block was just allocated writable by the zero-filled constructor;
-  // Data only hands it out read-only. Nobody else sees the string yet.
-  auto* block = const_cast<UCS4Char*>(s->Data());
-  const std::size_t count = detail::DecodeUTF8(text, block + 1, bound);
-  if (count == bound) return detail::Adopt(s.release());
-  // Invalid bytes were dropped: the block is too big, so copy the code points
-  // into one of the exact size.
-  return U4FromArray({block + 1, count});
+  const std::size_t room =
+      ActivePath() == detail::TUTF8Path::kAVX512 ? detail::CountUTF8(text) : LeadByteCount(p, p + text.size());
+  if (room == 0) return U4Empty();
+  detail::TNewBlock block(detail::CheckedU32(room));
+  const std::size_t count = detail::DecodeUTF8(text, block.CodePoints(), room);
+  return block.Finish(static_cast<std::uint32_t>(count));
 }
 
 }  // namespace

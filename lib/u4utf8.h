@@ -154,7 +154,7 @@ std::size_t EncodeUTF8Into(const UCS4Char* codePoints, std::size_t count, char* 
 //
 // The implementations of the conversions, slowest first. Each gives the same
 // results; the fastest one the processor supports is used unless a test
-// forces another. kAVX512 differs from kAVX2 only in validation.
+// forces another. kAVX512 needs AVX-512 BW, VBMI and VBMI2.
 enum class TUTF8Path { kScalar, kSSE42, kAVX2, kAVX512 };
 
 // The fastest path the processor supports.

@@ -1,4 +1,4 @@
-// The block paths of the UTF-8 conversions (SSE4.2, AVX2) against the
+// The block paths of the UTF-8 conversions (SSE4.2, AVX2, AVX-512) against the
 // sequence loop: every test runs once with each path forced; paths the
 // processor lacks are skipped.
 #include <algorithm>
@@ -261,13 +261,20 @@ TEST_P(UTF8Paths, EncodesAgreeWithTheReferenceAtEveryOffset) {
 }
 
 // Long texts: results made in the string's own block (sized by a quick
-// count) and texts whose invalid bytes make that count too large.
+// count) and texts whose invalid bytes make that count too large, by a
+// little (the block is kept) or by far (the result is copied).
 TEST_P(UTF8Paths, LongTextsAgreeWithTheReference) {
   std::string text;
   for (int i = 0; i < 2000; ++i) text += i % 97 == 0 ? "\xE2\x82" : "Ωmega 中文 text 😀 ";
-  const std::vector<UCS4Char> expected = Reference(text);
-  EXPECT_EQ(Of(u4::U4FromUTF8(text)).value(), std::u32string(expected.begin(), expected.end()));
-  EXPECT_EQ(u4::detail::CountUTF8(text), expected.size());
+  std::string mostlyInvalid;
+  for (int i = 0; i < 2000; ++i) mostlyInvalid += i % 3 == 0 ? "\xE2\x82z" : "\xFF\xC0\xF5";
+  for (const std::string* bytes : {&text, &mostlyInvalid}) {
+    const std::vector<UCS4Char> expected = Reference(*bytes);
+    const u4::IU4String* s = u4::U4FromUTF8(*bytes);
+    EXPECT_EQ(Of(s).value(), std::u32string(expected.begin(), expected.end()));
+    EXPECT_EQ(s->Data()[0], static_cast<std::uint32_t>(s->Length())) << "the count word";
+    EXPECT_EQ(u4::detail::CountUTF8(*bytes), expected.size());
+  }
   EXPECT_FALSE(u4::U4IsValidUTF8(text));
   const std::string ascii(100000, 'q');
   EXPECT_TRUE(u4::U4IsValidUTF8(ascii));
