@@ -18,7 +18,7 @@
 // processor reports it (see BestPath).
 #define U4_SSE42 __attribute__((target("sse4.2,popcnt")))
 #define U4_AVX2 __attribute__((target("avx2,bmi,popcnt")))
-#define U4_AVX512 __attribute__((target("avx2,bmi,bmi2,popcnt,avx512f,avx512bw,avx512vbmi,avx512vbmi2")))
+#define U4_AVX512 __attribute__((target("avx2,bmi,bmi2,popcnt,avx512f,avx512bw,avx512cd,avx512vbmi,avx512vbmi2")))
 #endif
 
 namespace u4 {
@@ -1283,6 +1283,103 @@ U4_AVX512 std::size_t Decode512(const TByte* p, const TByte* const end, UCS4Char
   return count;
 }
 
+// For encoding, by the number of leading zero bits of a code point (0 to
+// 31; values above U+10FFFF are made U+FFFD first), per byte of its form:
+// where in the code point the byte's bits start, which of them it keeps and
+// the marker bits it gets. Bytes past the form keep nothing.
+struct TEncodeSteps {
+  alignas(64) std::uint32_t from[32];
+  alignas(64) std::uint32_t keep[32];
+  alignas(64) std::uint32_t marker[32];
+};
+
+constexpr TEncodeSteps MakeEncodeSteps() {
+  TEncodeSteps steps{};
+  for (int zeros = 0; zeros < 32; ++zeros) {
+    const int length = zeros >= 25 ? 1 : zeros >= 21 ? 2 : zeros >= 16 ? 3 : 4;
+    constexpr std::uint32_t kLeadKeep[5] = {0, 0x7F, 0x1F, 0x0F, 0x07};
+    constexpr std::uint32_t kLeadMarker[5] = {0, 0x00, 0xC0, 0xE0, 0xF0};
+    for (int k = 0; k < length; ++k) {
+      const int shift = 8 * k;
+      steps.from[zeros] |= static_cast<std::uint32_t>(6 * (length - 1 - k)) << shift;
+      steps.keep[zeros] |= (k == 0 ? kLeadKeep[length] : 0x3Fu) << shift;
+      steps.marker[zeros] |= (k == 0 ? kLeadMarker[length] : 0x80u) << shift;
+    }
+  }
+  return steps;
+}
+
+constexpr TEncodeSteps kEncodeSteps = MakeEncodeSteps();
+
+// A 32-entry table lookup for each lane of `index` (its low five bits).
+U4_AVX512 inline __m512i Lookup32(const std::uint32_t (&table)[32], __m512i index) {
+  return _mm512_permutex2var_epi32(_mm512_load_si512(table), index, _mm512_load_si512(table + 16));
+}
+
+// The UTF-8 form of 16 code points, each in its lane lead byte lowest (U+FFFD
+// for values above U+10FFFF), and the bytes of the lanes that belong to it:
+// bit 4 * lane + k for its byte k.
+struct TEncoded512 {
+  __m512i bytes;
+  std::uint64_t used;
+};
+
+U4_AVX512 inline TEncoded512 EncodeSixteen512(__m512i cp) {
+  cp = _mm512_mask_mov_epi32(cp, _mm512_cmpgt_epu32_mask(cp, _mm512_set1_epi32(0x10FFFF)), _mm512_set1_epi32(0xFFFD));
+  const __m512i zeros = _mm512_lzcnt_epi32(_mm512_or_si512(cp, _mm512_set1_epi32(1)));
+  // Byte offsets count within 64 bits: those of odd lanes start at 32.
+  const __m512i from = _mm512_or_si512(Lookup32(kEncodeSteps.from, zeros), _mm512_set1_epi64(0x2020202000000000));
+  const __m512i keep = Lookup32(kEncodeSteps.keep, zeros);
+  const __m512i bits = _mm512_multishift_epi64_epi8(from, cp);
+  // (bits & keep) | marker
+  const __m512i bytes = _mm512_ternarylogic_epi32(bits, keep, Lookup32(kEncodeSteps.marker, zeros), 0xEA);
+  return {bytes, _mm512_test_epi8_mask(keep, keep)};
+}
+
+// Encodes `count` code points at `in` into `out`, which has room for four
+// bytes each; returns the bytes written.
+U4_AVX512 std::size_t Encode512(const UCS4Char* in, std::size_t count, char* const out) {
+  const UCS4Char* const end = in + count;
+  char* at = out;
+  const __m512i notAscii = _mm512_set1_epi32(~0x7F);
+  // Each step writes 64 bytes at most, within the room of the 16 code points
+  // it reads and those before. Only long runs of ASCII take the short way:
+  // checking shorter ones costs more in wrong guesses than it saves.
+  while (end - in >= 64) {
+    const __m512i a = _mm512_loadu_si512(in);
+    const __m512i b = _mm512_loadu_si512(in + 16);
+    const __m512i c = _mm512_loadu_si512(in + 32);
+    const __m512i d = _mm512_loadu_si512(in + 48);
+    const __m512i all = _mm512_or_si512(_mm512_or_si512(a, b), _mm512_or_si512(c, d));
+    if (_mm512_test_epi32_mask(all, notAscii) == 0) {
+      _mm_storeu_si128(static_cast<__m128i*>(static_cast<void*>(at)), _mm512_cvtepi32_epi8(a));
+      _mm_storeu_si128(static_cast<__m128i*>(static_cast<void*>(at + 16)), _mm512_cvtepi32_epi8(b));
+      _mm_storeu_si128(static_cast<__m128i*>(static_cast<void*>(at + 32)), _mm512_cvtepi32_epi8(c));
+      _mm_storeu_si128(static_cast<__m128i*>(static_cast<void*>(at + 48)), _mm512_cvtepi32_epi8(d));
+      at += 64;
+    } else {
+      for (const __m512i cp : {a, b, c, d}) {
+        const TEncoded512 encoded = EncodeSixteen512(cp);
+        _mm512_storeu_si512(at, _mm512_maskz_compress_epi8(encoded.used, encoded.bytes));
+        at += std::popcount(encoded.used);
+      }
+    }
+    in += 64;
+  }
+  // The rest, with loads and stores masked to the code points and the room.
+  while (in < end) {
+    const std::ptrdiff_t left = std::min<std::ptrdiff_t>(end - in, 16);
+    const auto lanes = static_cast<__mmask16>((1u << left) - 1);
+    const TEncoded512 encoded = EncodeSixteen512(_mm512_maskz_loadu_epi32(lanes, in));
+    const std::uint64_t used = encoded.used & LowBits64(4 * left);
+    const int length = std::popcount(used);
+    _mm512_mask_storeu_epi8(at, LowBits64(length), _mm512_maskz_compress_epi8(used, encoded.bytes));
+    at += length;
+    in += left;
+  }
+  return static_cast<std::size_t>(at - out);
+}
+
 #endif  // U4_UTF8_X86
 
 // --- Choosing a path --------------------------------------------------------
@@ -1294,9 +1391,9 @@ constexpr std::size_t kBlockMinimum = 64;
 detail::TUTF8Path DetectBestPath() {
 #if defined(U4_UTF8_X86)
   __builtin_cpu_init();
-  if (__builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("avx512vbmi") &&
-      __builtin_cpu_supports("avx512vbmi2") && __builtin_cpu_supports("bmi2") && __builtin_cpu_supports("avx2") &&
-      __builtin_cpu_supports("popcnt")) {
+  if (__builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("avx512cd") &&
+      __builtin_cpu_supports("avx512vbmi") && __builtin_cpu_supports("avx512vbmi2") && __builtin_cpu_supports("bmi2") &&
+      __builtin_cpu_supports("avx2") && __builtin_cpu_supports("popcnt")) {
     return detail::TUTF8Path::kAVX512;
   }
   if (__builtin_cpu_supports("avx2") && __builtin_cpu_supports("popcnt")) return detail::TUTF8Path::kAVX2;
@@ -1343,6 +1440,7 @@ std::size_t EncodeAll(const UCS4Char* in, std::size_t count, char* const out) {
   if (count >= 16) {
     switch (ActivePath()) {
       case detail::TUTF8Path::kAVX512:
+        return Encode512(in, count, out);
       case detail::TUTF8Path::kAVX2:
         return EncodeAVX2(in, count, out);
       case detail::TUTF8Path::kSSE42:

@@ -231,14 +231,18 @@ TEST_P(UTF8Paths, EncodesAgreeWithTheReferenceAtEveryOffset) {
   const UCS4Char kOdd[] = {0x80,    0x7FF,    0x800,    0xD800,     0xDFFF,     0xFFFF,
                            0x10000, 0x10FFFF, 0x110000, 0x7FFFFFFF, 0x80000000, 0xFFFFFFFF};
   std::mt19937 random(3);
-  for (const UCS4Char odd : kOdd) {
-    for (std::size_t offset = 0; offset < 40; ++offset) {
-      std::vector<UCS4Char> codePoints(48, U'a');
-      for (std::size_t i = 0; i < codePoints.size(); i += 1 + random() % 6)
-        codePoints[i] = static_cast<UCS4Char>(random() % 0x800);
-      codePoints[offset] = odd;
-      const std::vector<UCS4Char> exact(codePoints);
-      ASSERT_EQ(Encode(exact), ReferenceEncode(exact)) << std::hex << odd << " at " << std::dec << offset;
+  // In ASCII with other code points sprinkled in, or in a run of ASCII long
+  // enough to take the short way round it.
+  for (const bool sprinkled : {true, false}) {
+    for (const UCS4Char odd : kOdd) {
+      for (std::size_t offset = 0; offset < 150; ++offset) {
+        std::vector<UCS4Char> codePoints(150, U'a');
+        for (std::size_t i = 0; sprinkled && i < codePoints.size(); i += 1 + random() % 6)
+          codePoints[i] = static_cast<UCS4Char>(random() % 0x800);
+        codePoints[offset] = odd;
+        const std::vector<UCS4Char> exact(codePoints);
+        ASSERT_EQ(Encode(exact), ReferenceEncode(exact)) << std::hex << odd << " at " << std::dec << offset;
+      }
     }
   }
   for (int round = 0; round < 2000; ++round) {
