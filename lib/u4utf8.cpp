@@ -1087,6 +1087,20 @@ U4_AVX512 bool IsValidAVX512(const TByte* p, std::size_t size) {
   cutBytes[63] = 0xBF;
   const __m512i cutLimit = _mm512_load_si512(cutBytes);
   __m512i cut = _mm512_setzero_si512();
+  // Two blocks of ASCII at a time first: one test for both.
+  while (end - p >= 128) {
+    const __m512i first = _mm512_loadu_si512(p);
+    const __m512i second = _mm512_loadu_si512(p + 64);
+    if (_mm512_movepi8_mask(_mm512_or_si512(first, second)) == 0) {
+      flags = _mm512_or_si512(flags, cut);
+      cut = _mm512_setzero_si512();
+    } else {
+      flags = _mm512_or_si512(flags, _mm512_or_si512(FlagsAVX512(first, prev), FlagsAVX512(second, first)));
+      cut = _mm512_subs_epu8(second, cutLimit);
+    }
+    prev = second;
+    p += 128;
+  }
   while (end - p >= 64) {
     const __m512i in = _mm512_loadu_si512(p);
     if (_mm512_movepi8_mask(in) == 0) {
