@@ -1254,10 +1254,10 @@ U4_AVX512 std::size_t Decode512(const TByte* p, const TByte* const end, UCS4Char
     if (_mm512_movepi8_mask(first) == 0) {
       if constexpr (kStore) {
         UCS4Char* const at = out + count;
-        _mm512_storeu_si512(at, _mm512_cvtepu8_epi32(_mm512_extracti32x4_epi32(first, 0)));
-        _mm512_storeu_si512(at + 16, _mm512_cvtepu8_epi32(_mm512_extracti32x4_epi32(first, 1)));
-        _mm512_storeu_si512(at + 32, _mm512_cvtepu8_epi32(_mm512_extracti32x4_epi32(first, 2)));
-        _mm512_storeu_si512(at + 48, _mm512_cvtepu8_epi32(_mm512_extracti32x4_epi32(first, 3)));
+        // Eight 32-byte stores: an output block seldom starts on a cache line,
+        // and 64-byte stores would each straddle two.
+#pragma GCC unroll 8
+        for (int k = 0; k < 8; ++k) Store256(at + 8 * k, Widen8AVX2(p + 8 * k));
       }
       count += 64;
       p += 64;
@@ -1268,6 +1268,7 @@ U4_AVX512 std::size_t Decode512(const TByte* p, const TByte* const end, UCS4Char
     if constexpr (kStore) {
       UCS4Char* const at = out + count;
       std::size_t stored = 0;
+#pragma GCC unroll 4
       for (int group = 0; group < 4; ++group) {
         const auto lanes = static_cast<__mmask16>(starts >> (16 * group));
         _mm512_storeu_si512(at + stored, _mm512_maskz_compress_epi32(lanes, CodePoints512(block, group)));
