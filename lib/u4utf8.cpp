@@ -9,10 +9,14 @@
 #if defined(__x86_64__)
 // g++ 12's AVX-512 intrinsics start from an undefined vector and then warn
 // that it may be used uninitialized; the warning is about their own lines.
+#if defined(__GNUC__) && !defined(__clang__)
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
 #include <immintrin.h>
 #pragma GCC diagnostic pop
+#else
+#include <immintrin.h>
+#endif
 #define U4_UTF8_X86 1
 // Functions built for one instruction set and called only when the
 // processor reports it (see BestPath).
