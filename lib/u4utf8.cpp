@@ -270,24 +270,26 @@ std::size_t CountLeadBytes(const TByte* p, const TByte* const end) {
 
 // --- Block paths ------------------------------------------------------------
 //
-// The block paths keep the exact results of the sequence loop above. They
-// work on blocks of 16 or 32 bytes that start where the sequence loop would
-// start a sequence:
+// The block paths keep the exact results of the sequence loop above, which
+// come down to this: a byte gives a code point exactly when a valid sequence
+// starts at it. The loop jumps over the continuation bytes of each valid
+// sequence (none of which can start one) and drops every other byte that
+// starts none. So blocks of 16, 32 or 64 bytes go at a fixed stride, each
+// on its own:
 // - a block of ASCII is widened in place;
 // - any other block is checked with three 16-entry tables indexed by the
 //   high and low halves of each byte and of the byte before it, which flag
 //   every byte that ends a wrong pair (missing or stray continuation byte,
 //   overlong form, surrogate, value above U+10FFFF), plus a check that the
 //   second and third byte after a 3- or 4-byte lead are continuation bytes.
-//   A flag at a byte depends only on that byte and the three before it, so
-//   the bytes before the first flag are whole valid sequences followed by at
-//   most one sequence cut short. Those whole sequences are decoded together:
-//   the code point of every byte is worked out as if it were a lead byte, and
-//   the lead bytes' values are packed together with a table of lane orders.
-//   The sequence loop then takes over up to and including the flagged byte
-//   (dropping invalid bytes one at a time, as ever), and the block path
-//   resumes at the next sequence. The last bytes of the text always go
-//   through the sequence loop, so no load reaches past the end.
+//   With nothing flagged in the block and the one after it, the bytes that
+//   start valid sequences are those that are not continuation bytes;
+//   otherwise they are marked one by one from each byte and the three after
+//   it. Either way the code point of every byte is worked out as if it were
+//   a lead byte, and the marked bytes' values are packed together with a
+//   table of lane orders. The sequence loop finishes the last bytes of the
+//   text (dropping any continuation bytes of a sequence the last block
+//   decoded), so no load reaches past the end.
 
 // Where a run of block work got to: the next byte to read and the number of
 // code points found (and, when decoding, stored).
@@ -295,37 +297,6 @@ struct TBlockProgress {
   const TByte* p;
   std::size_t count;
 };
-
-// The length of the sequence cut short at the end of the first `limit`
-// bytes of a block, which are valid apart from such a cut: 0 to 3. The masks
-// mark the block's bytes of C0, E0 and F0 or above. Without branches: where
-// a block ends is as good as random in text of other scripts.
-[[gnu::always_inline]] inline int CutSequenceLength(std::uint64_t from2, std::uint64_t from3, std::uint64_t from4,
-                                                    int limit) {
-  // Shifted up by three, so that bytes before the block read as zero bits.
-  const auto last = static_cast<int>((from2 << 3) >> (limit + 2) & 1);
-  const auto secondLast = static_cast<int>((from3 << 3) >> (limit + 1) & 1);
-  const auto thirdLast = static_cast<int>((from4 << 3) >> limit & 1);
-  return last != 0 ? 1 : secondLast != 0 ? 2 : thirdLast * 3;
-}
-
-// One step of the sequence loop: decodes (or counts) the sequence at `p`, or
-// drops its first byte, and returns where the next one starts.
-template <bool kStore>
-[[gnu::always_inline]] inline const TByte* SequenceStep(const TByte* p, const TByte* end, UCS4Char* out,
-                                                        std::size_t& count) {
-  UCS4Char codePoint;
-  const int length = DecodeSequence(SequenceWord(p, end), codePoint);
-  if (length == 0) return p + 1;
-  if constexpr (kStore) out[count] = codePoint;
-  ++count;
-  return p + length;
-}
-
-// A bit mask of the lowest `n` bits, n from 0 to 32.
-[[gnu::always_inline]] inline std::uint32_t LowBits(int n) {
-  return n >= 32 ? ~std::uint32_t{0} : (std::uint32_t{1} << n) - 1;
-}
 
 // The flags of the table check.
 constexpr TByte kTooShort = 1 << 0;      // lead byte, then no continuation byte
@@ -578,77 +549,61 @@ U4_SSE42 inline std::uint32_t AtLeastSSE(__m128i in, int least) {
   return static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_max_epu8(in, Set1Byte(least)), in)));
 }
 
-// One block from `p`, a byte where the sequence loop would start a sequence
-// or a continuation byte it would drop: decodes (or counts) the whole
-// sequences before the first flagged byte in one go, then runs the sequence
-// loop up to and including that byte. Returns where the next sequence
-// starts. Reads up to 32 bytes from `p`.
-template <bool kStore>
-U4_SSE42 const TByte* DecodeBlockSSE(const TByte* p, const TByte* const end, UCS4Char* out, std::size_t& count) {
-  const __m128i in = Load128(p);
-  const __m128i zero = _mm_setzero_si128();
-  const auto flagged =
-      static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(FlagsSSE(in, zero), zero))) ^ 0xFFFFu;
-  const int limit = flagged != 0 ? std::countr_zero(flagged) : 16;
-  const std::uint32_t leadBytes = LeadMaskSSE(in);
-  const std::uint32_t from4 = AtLeastSSE(in, 0xF0);
-  const auto from2 = leadBytes & static_cast<std::uint32_t>(_mm_movemask_epi8(in));
-  const int whole = limit - CutSequenceLength(from2, AtLeastSSE(in, 0xE0), from4, limit);
-  const std::uint32_t leads = leadBytes & LowBits(whole);
-  if constexpr (kStore) {
-    if ((from4 & leads) == 0) {
-      StoreLeadsBMPSSE(p, leads, out + count);
-    } else {
-      StoreLeadsSSE(p, leads, out + count);
-    }
-  }
-  count += static_cast<std::size_t>(std::popcount(leads));
-  const TByte* const flaggedByte = p + limit;
-  p += whole;
-  if (flagged != 0) {
-    while (p <= flaggedByte) p = SequenceStep<kStore>(p, end, out, count);
-  }
-  return p;
+// The bytes of `in` equal to `byte`, as a bit mask.
+U4_SSE42 inline std::uint32_t EqualSSE(__m128i in, int byte) {
+  return static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(in, Set1Byte(byte))));
 }
 
-// Decodes (or counts) from `p` while at least 48 bytes and, when storing, 16
-// free slots remain; the caller finishes with the sequence loop. Blocks go
-// at a fixed stride while the check finds nothing wrong in a block and the
-// one after it: then every sequence that starts in the block is whole and
-// valid, and the bytes that start sequences are exactly those that are not
-// continuation bytes. So no block waits for the one before it. Where the
-// check flags something, DecodeBlockSSE takes over for one block.
+// The continuation bytes of `in` (80 to BF: as signed bytes, those below C0), as a bit mask.
+U4_SSE42 inline std::uint32_t ContinuationSSE(__m128i in) {
+  return static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_cmpgt_epi8(Set1Byte(0xC0), in)));
+}
+
+// The bytes of the 16 at `p` that start a valid sequence, as a bit mask;
+// reads up to p[18].
+U4_SSE42 inline std::uint32_t ValidStartsSSE(const TByte* p) {
+  const __m128i in = Load128(p);
+  const __m128i next = Load128(p + 1);
+  const std::uint32_t ascii = ~static_cast<std::uint32_t>(_mm_movemask_epi8(in)) & 0xFFFF;
+  const std::uint32_t leads = AtLeastSSE(in, 0xC2) & ~AtLeastSSE(in, 0xF5);
+  const std::uint32_t third = ContinuationSSE(Load128(p + 2));
+  const std::uint32_t fourth = ContinuationSSE(Load128(p + 3));
+  const std::uint32_t nextFromA0 = AtLeastSSE(next, 0xA0);
+  const std::uint32_t nextFrom90 = AtLeastSSE(next, 0x90);
+  // Overlong 3- and 4-byte forms, surrogates, values above U+10FFFF.
+  const std::uint32_t wrongSecond = (EqualSSE(in, 0xE0) & ~nextFromA0) | (EqualSSE(in, 0xED) & nextFromA0) |
+                                    (EqualSSE(in, 0xF0) & ~nextFrom90) | (EqualSSE(in, 0xF4) & nextFrom90);
+  const std::uint32_t needsThird = AtLeastSSE(in, 0xE0);
+  const std::uint32_t needsFourth = AtLeastSSE(in, 0xF0);
+  return ascii | (leads & ContinuationSSE(next) & ~wrongSecond & (third | ~needsThird) & (fourth | ~needsFourth));
+}
+
+// Decodes (or counts) from `p`, the start of the text, while at least 48
+// bytes and, when storing, 16 free slots remain; the caller finishes with
+// the sequence loop.
 template <bool kStore>
 U4_SSE42 TBlockProgress DecodeBlocksSSE(const TByte* p, const TByte* const end, UCS4Char* out, std::size_t room) {
   std::size_t count = 0;
-  const __m128i zero = _mm_setzero_si128();
   auto roomLeft = [&] { return end - p >= 48 && (!kStore || room - count >= 16); };
+  if (!roomLeft()) return {p, count};
+  __m128i block = Load128(p);
+  __m128i flags = FlagsSSE(block, _mm_setzero_si128());  // nothing before the text
   while (roomLeft()) {
-    __m128i block = Load128(p);
-    __m128i flags = FlagsSSE(block, zero);
-    while (roomLeft()) {
-      const __m128i next = Load128(p + 16);
-      const __m128i nextFlags = FlagsSSE(next, block);
-      const __m128i anyFlags = _mm_or_si128(flags, nextFlags);
-      if (_mm_testz_si128(anyFlags, anyFlags) == 0) {
-        // Skip the continuation bytes of a sequence decoded with the block before.
-        const int skip = std::min(std::countr_zero(LeadMaskSSE(block)), 3);
-        p = DecodeBlockSSE<kStore>(p + skip, end, out, count);
-        break;
+    const __m128i next = Load128(p + 16);
+    const __m128i nextFlags = FlagsSSE(next, block);
+    const __m128i anyFlags = _mm_or_si128(flags, nextFlags);
+    const std::uint32_t starts = _mm_testz_si128(anyFlags, anyFlags) != 0 ? LeadMaskSSE(block) : ValidStartsSSE(p);
+    if constexpr (kStore) {
+      if ((AtLeastSSE(block, 0xF0) & starts) == 0) {
+        StoreLeadsBMPSSE(p, starts, out + count);
+      } else {
+        StoreLeadsSSE(p, starts, out + count);
       }
-      const std::uint32_t leads = LeadMaskSSE(block);
-      if constexpr (kStore) {
-        if ((AtLeastSSE(block, 0xF0) & leads) == 0) {
-          StoreLeadsBMPSSE(p, leads, out + count);
-        } else {
-          StoreLeadsSSE(p, leads, out + count);
-        }
-      }
-      count += static_cast<std::size_t>(std::popcount(leads));
-      p += 16;
-      block = next;
-      flags = nextFlags;
     }
+    count += static_cast<std::size_t>(std::popcount(starts));
+    p += 16;
+    block = next;
+    flags = nextFlags;
   }
   return {p, count};
 }
@@ -836,32 +791,30 @@ U4_AVX2 inline std::uint32_t AtLeastAVX2(__m256i in, int least) {
       _mm256_movemask_epi8(_mm256_cmpeq_epi8(_mm256_max_epu8(in, Set1Byte256(least)), in)));
 }
 
-// As DecodeBlockSSE, for 32 bytes.
-template <bool kStore>
-U4_AVX2 const TByte* DecodeBlockAVX2(const TByte* p, const TByte* const end, UCS4Char* out, std::size_t& count) {
+// As EqualSSE, ContinuationSSE and ValidStartsSSE, for 32 bytes; reads up
+// to p[34].
+U4_AVX2 inline std::uint32_t EqualAVX2(__m256i in, int byte) {
+  return static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(in, Set1Byte256(byte))));
+}
+
+U4_AVX2 inline std::uint32_t ContinuationAVX2(__m256i in) {
+  return static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_cmpgt_epi8(Set1Byte256(0xC0), in)));
+}
+
+U4_AVX2 inline std::uint32_t ValidStartsAVX2(const TByte* p) {
   const __m256i in = Load256(p);
-  const __m256i zero = _mm256_setzero_si256();
-  const auto flagged = ~static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(FlagsAVX2(in, zero), zero)));
-  const int limit = flagged != 0 ? std::countr_zero(flagged) : 32;
-  const std::uint32_t leadBytes = LeadMaskAVX2(in);
-  const std::uint32_t from4 = AtLeastAVX2(in, 0xF0);
-  const auto from2 = leadBytes & static_cast<std::uint32_t>(_mm256_movemask_epi8(in));
-  const int whole = limit - CutSequenceLength(from2, AtLeastAVX2(in, 0xE0), from4, limit);
-  const std::uint32_t leads = leadBytes & LowBits(whole);
-  if constexpr (kStore) {
-    if ((from4 & leads) == 0) {
-      StoreLeadsBMPAVX2(p, leads, out + count);
-    } else {
-      StoreLeadsAVX2(p, leads, out + count);
-    }
-  }
-  count += static_cast<std::size_t>(std::popcount(leads));
-  const TByte* const flaggedByte = p + limit;
-  p += whole;
-  if (flagged != 0) {
-    while (p <= flaggedByte) p = SequenceStep<kStore>(p, end, out, count);
-  }
-  return p;
+  const __m256i next = Load256(p + 1);
+  const std::uint32_t ascii = ~static_cast<std::uint32_t>(_mm256_movemask_epi8(in));
+  const std::uint32_t leads = AtLeastAVX2(in, 0xC2) & ~AtLeastAVX2(in, 0xF5);
+  const std::uint32_t third = ContinuationAVX2(Load256(p + 2));
+  const std::uint32_t fourth = ContinuationAVX2(Load256(p + 3));
+  const std::uint32_t nextFromA0 = AtLeastAVX2(next, 0xA0);
+  const std::uint32_t nextFrom90 = AtLeastAVX2(next, 0x90);
+  const std::uint32_t wrongSecond = (EqualAVX2(in, 0xE0) & ~nextFromA0) | (EqualAVX2(in, 0xED) & nextFromA0) |
+                                    (EqualAVX2(in, 0xF0) & ~nextFrom90) | (EqualAVX2(in, 0xF4) & nextFrom90);
+  const std::uint32_t needsThird = AtLeastAVX2(in, 0xE0);
+  const std::uint32_t needsFourth = AtLeastAVX2(in, 0xF0);
+  return ascii | (leads & ContinuationAVX2(next) & ~wrongSecond & (third | ~needsThird) & (fourth | ~needsFourth));
 }
 
 // As DecodeBlocksSSE, in blocks of 32 bytes while at least 96 bytes and,
@@ -869,46 +822,40 @@ U4_AVX2 const TByte* DecodeBlockAVX2(const TByte* p, const TByte* const end, UCS
 template <bool kStore>
 U4_AVX2 TBlockProgress DecodeBlocksAVX2(const TByte* p, const TByte* const end, UCS4Char* out, std::size_t room) {
   std::size_t count = 0;
-  const __m256i zero = _mm256_setzero_si256();
   auto roomLeft = [&] { return end - p >= 96 && (!kStore || room - count >= 64); };
+  if (!roomLeft()) return {p, count};
+  __m256i block = Load256(p);
+  __m256i flags = FlagsAVX2(block, _mm256_setzero_si256());  // nothing before the text
   while (roomLeft()) {
-    __m256i block = Load256(p);
-    __m256i flags = FlagsAVX2(block, zero);
-    while (roomLeft()) {
-      const __m256i next = Load256(p + 32);
-      const __m256i nextFlags = FlagsAVX2(next, block);
-      const __m256i anyFlags = _mm256_or_si256(flags, nextFlags);
-      if (_mm256_testz_si256(anyFlags, anyFlags) == 0) {
-        const int skip = std::min(std::countr_zero(LeadMaskAVX2(block)), 3);
-        p = DecodeBlockAVX2<kStore>(p + skip, end, out, count);
-        break;
+    const __m256i next = Load256(p + 32);
+    const __m256i nextFlags = FlagsAVX2(next, block);
+    const __m256i anyFlags = _mm256_or_si256(flags, nextFlags);
+    if (_mm256_testz_si256(anyFlags, anyFlags) != 0 && _mm256_movemask_epi8(block) == 0) {
+      if constexpr (kStore) {
+        UCS4Char* const at = out + count;
+        const __m128i low = _mm256_castsi256_si128(block);
+        const __m128i high = _mm256_extracti128_si256(block, 1);
+        Store256(at, _mm256_cvtepu8_epi32(low));
+        Store256(at + 8, _mm256_cvtepu8_epi32(_mm_srli_si128(low, 8)));
+        Store256(at + 16, _mm256_cvtepu8_epi32(high));
+        Store256(at + 24, _mm256_cvtepu8_epi32(_mm_srli_si128(high, 8)));
       }
-      if (_mm256_movemask_epi8(block) == 0) {
-        if constexpr (kStore) {
-          UCS4Char* const at = out + count;
-          const __m128i low = _mm256_castsi256_si128(block);
-          const __m128i high = _mm256_extracti128_si256(block, 1);
-          Store256(at, _mm256_cvtepu8_epi32(low));
-          Store256(at + 8, _mm256_cvtepu8_epi32(_mm_srli_si128(low, 8)));
-          Store256(at + 16, _mm256_cvtepu8_epi32(high));
-          Store256(at + 24, _mm256_cvtepu8_epi32(_mm_srli_si128(high, 8)));
+      count += 32;
+    } else {
+      const std::uint32_t starts =
+          _mm256_testz_si256(anyFlags, anyFlags) != 0 ? LeadMaskAVX2(block) : ValidStartsAVX2(p);
+      if constexpr (kStore) {
+        if ((AtLeastAVX2(block, 0xF0) & starts) == 0) {
+          StoreLeadsBMPAVX2(p, starts, out + count);
+        } else {
+          StoreLeadsAVX2(p, starts, out + count);
         }
-        count += 32;
-      } else {
-        const std::uint32_t leads = LeadMaskAVX2(block);
-        if constexpr (kStore) {
-          if ((AtLeastAVX2(block, 0xF0) & leads) == 0) {
-            StoreLeadsBMPAVX2(p, leads, out + count);
-          } else {
-            StoreLeadsAVX2(p, leads, out + count);
-          }
-        }
-        count += static_cast<std::size_t>(std::popcount(leads));
       }
-      p += 32;
-      block = next;
-      flags = nextFlags;
+      count += static_cast<std::size_t>(std::popcount(starts));
     }
+    p += 32;
+    block = next;
+    flags = nextFlags;
   }
   return {p, count};
 }
