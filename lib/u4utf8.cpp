@@ -1208,7 +1208,7 @@ U4_AVX512 std::size_t Decode512(const TByte* p, const TByte* const end, UCS4Char
         // Eight 32-byte stores: an output block seldom starts on a cache line,
         // and 64-byte stores would each straddle two.
 #pragma GCC unroll 8
-        for (int k = 0; k < 8; ++k) Store256(at + 8 * k, Widen8AVX2(p + 8 * k));
+        for (std::ptrdiff_t k = 0; k < 64; k += 8) Store256(at + k, Widen8AVX2(p + k));
       }
       count += 64;
       p += 64;
