@@ -1194,12 +1194,28 @@ U4_AVX512 inline TBlock512 LoadLastBlock512(const TByte* p, const TByte* end) {
   return {LoadUpTo512(p, end), LoadUpTo512(p + 1, end), LoadUpTo512(p + 2, end), LoadUpTo512(p + 3, end)};
 }
 
+// The block at `p`, whose first 64 bytes are `first`; reads up to p[66].
+U4_AVX512 inline TBlock512 LoadBlock512(const TByte* p, __m512i first) {
+  return {first, _mm512_loadu_si512(p + 1), _mm512_loadu_si512(p + 2), _mm512_loadu_si512(p + 3)};
+}
+
+// Stores the code points of the block's valid starts, `starts`, at `out`;
+// may write up to 64 slots.
+U4_AVX512 inline void StoreStarts512(const TBlock512& block, std::uint64_t starts, UCS4Char* out) {
+#pragma GCC unroll 4
+  for (int group = 0; group < 4; ++group) {
+    const auto lanes = static_cast<__mmask16>(starts >> (16 * group));
+    _mm512_storeu_si512(out, _mm512_maskz_compress_epi32(lanes, CodePoints512(block, group)));
+    out += std::popcount(static_cast<unsigned>(lanes));
+  }
+}
+
 // Decodes (or counts) all of [p, end) into `out`, which has room for `room`
 // code points; returns the count.
 template <bool kStore>
 U4_AVX512 std::size_t Decode512(const TByte* p, const TByte* const end, UCS4Char* out, std::size_t room) {
   std::size_t count = 0;
-  // Whole blocks, with full-width stores while 64 slots are free.
+  // Whole blocks, with full-width stores while 64 slots (128 for two) are free.
   while (end - p >= 67 && (!kStore || room - count >= 64)) {
     const __m512i first = _mm512_loadu_si512(p);
     if (_mm512_movepi8_mask(first) == 0) {
@@ -1214,18 +1230,22 @@ U4_AVX512 std::size_t Decode512(const TByte* p, const TByte* const end, UCS4Char
       p += 64;
       continue;
     }
-    const TBlock512 block{first, _mm512_loadu_si512(p + 1), _mm512_loadu_si512(p + 2), _mm512_loadu_si512(p + 3)};
+    const TBlock512 block = LoadBlock512(p, first);
     const std::uint64_t starts = ValidStarts512(block);
-    if constexpr (kStore) {
-      UCS4Char* const at = out + count;
-      std::size_t stored = 0;
-#pragma GCC unroll 4
-      for (int group = 0; group < 4; ++group) {
-        const auto lanes = static_cast<__mmask16>(starts >> (16 * group));
-        _mm512_storeu_si512(at + stored, _mm512_maskz_compress_epi32(lanes, CodePoints512(block, group)));
-        stored += static_cast<std::size_t>(std::popcount(static_cast<unsigned>(lanes)));
+    // Where the text and the room allow, the block after goes along: its
+    // checks overlap this block's packing.
+    if (end - p >= 64 + 67 && (!kStore || room - count >= 128)) {
+      const TBlock512 after = LoadBlock512(p + 64, _mm512_loadu_si512(p + 64));
+      const std::uint64_t startsAfter = ValidStarts512(after);
+      if constexpr (kStore) {
+        StoreStarts512(block, starts, out + count);
+        StoreStarts512(after, startsAfter, out + count + std::popcount(starts));
       }
+      count += static_cast<std::size_t>(std::popcount(starts) + std::popcount(startsAfter));
+      p += 128;
+      continue;
     }
+    if constexpr (kStore) StoreStarts512(block, starts, out + count);
     count += static_cast<std::size_t>(std::popcount(starts));
     p += 64;
   }

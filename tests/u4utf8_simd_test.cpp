@@ -172,7 +172,7 @@ TEST_P(UTF8Paths, InvalidBytesAtEveryBlockOffsetAgreeWithTheReference) {
   for (int round = 0; round < 6; ++round) {
     std::vector<UCS4Char> codePoints;
     for (int i = 0; i < 120; ++i) codePoints.push_back(kAlphabet[pick(random)]);
-    if (round % 2 == 1) codePoints.insert(codePoints.begin(), 60, U'x');  // a long ASCII run first
+    if (round % 2 == 1) codePoints.insert(codePoints.begin(), 64, U'x');  // a block of ASCII first
     const std::string valid = ReferenceEncode(codePoints);
     ASSERT_EQ(Decode(valid), codePoints);
     for (const std::string_view fault : kFaults) {
