@@ -451,6 +451,30 @@ constexpr TEncodeOrder kEncodeOrder = MakeEncodeOrder();
 constexpr TByte kSpread4[16] = {0x00, 0x01, 0x04, 0x05, 0x10, 0x11, 0x14, 0x15,
                                 0x40, 0x41, 0x44, 0x45, 0x50, 0x51, 0x54, 0x55};
 
+// Bit masks over the bytes of a block (bit i: byte i) from which the bytes
+// that start a valid sequence follow: a 2-byte lead (C2 to DF) needs a
+// continuation byte after it, a 3-byte lead (E0 to EF) two and a 4-byte lead
+// (F0 to F4) three, and the second byte after E0, ED, F0 and F4 must not
+// make an overlong form, a surrogate or a value above U+10FFFF.
+struct TStartMasks {
+  std::uint32_t ascii;  // below 80
+  std::uint32_t leads;  // C2 to F4
+  std::uint32_t from3;  // E0 and above
+  std::uint32_t from4;  // F0 and above
+  std::uint32_t e0, ed, f0, f4;
+  std::uint32_t second;        // the byte after is a continuation byte
+  std::uint32_t secondFromA0;  // the byte after is A0 or above
+  std::uint32_t secondFrom90;  // the byte after is 90 or above
+  std::uint32_t third;         // the byte two on is a continuation byte
+  std::uint32_t fourth;        // the byte three on is a continuation byte
+
+  std::uint32_t ValidStarts() const {
+    const std::uint32_t wrongSecond =
+        (e0 & ~secondFromA0) | (ed & secondFromA0) | (f0 & ~secondFrom90) | (f4 & secondFrom90);
+    return ascii | (leads & second & ~wrongSecond & (third | ~from3) & (fourth | ~from4));
+  }
+};
+
 #if defined(U4_UTF8_X86)
 
 // --- SSE4.2: 16-byte blocks -----------------------------------------------
@@ -564,18 +588,21 @@ U4_SSE42 inline std::uint32_t ContinuationSSE(__m128i in) {
 U4_SSE42 inline std::uint32_t ValidStartsSSE(const TByte* p) {
   const __m128i in = Load128(p);
   const __m128i next = Load128(p + 1);
-  const std::uint32_t ascii = ~static_cast<std::uint32_t>(_mm_movemask_epi8(in)) & 0xFFFF;
-  const std::uint32_t leads = AtLeastSSE(in, 0xC2) & ~AtLeastSSE(in, 0xF5);
-  const std::uint32_t third = ContinuationSSE(Load128(p + 2));
-  const std::uint32_t fourth = ContinuationSSE(Load128(p + 3));
-  const std::uint32_t nextFromA0 = AtLeastSSE(next, 0xA0);
-  const std::uint32_t nextFrom90 = AtLeastSSE(next, 0x90);
-  // Overlong 3- and 4-byte forms, surrogates, values above U+10FFFF.
-  const std::uint32_t wrongSecond = (EqualSSE(in, 0xE0) & ~nextFromA0) | (EqualSSE(in, 0xED) & nextFromA0) |
-                                    (EqualSSE(in, 0xF0) & ~nextFrom90) | (EqualSSE(in, 0xF4) & nextFrom90);
-  const std::uint32_t needsThird = AtLeastSSE(in, 0xE0);
-  const std::uint32_t needsFourth = AtLeastSSE(in, 0xF0);
-  return ascii | (leads & ContinuationSSE(next) & ~wrongSecond & (third | ~needsThird) & (fourth | ~needsFourth));
+  TStartMasks masks;
+  masks.ascii = ~static_cast<std::uint32_t>(_mm_movemask_epi8(in)) & 0xFFFF;
+  masks.leads = AtLeastSSE(in, 0xC2) & ~AtLeastSSE(in, 0xF5);
+  masks.from3 = AtLeastSSE(in, 0xE0);
+  masks.from4 = AtLeastSSE(in, 0xF0);
+  masks.e0 = EqualSSE(in, 0xE0);
+  masks.ed = EqualSSE(in, 0xED);
+  masks.f0 = EqualSSE(in, 0xF0);
+  masks.f4 = EqualSSE(in, 0xF4);
+  masks.second = ContinuationSSE(next);
+  masks.secondFromA0 = AtLeastSSE(next, 0xA0);
+  masks.secondFrom90 = AtLeastSSE(next, 0x90);
+  masks.third = ContinuationSSE(Load128(p + 2));
+  masks.fourth = ContinuationSSE(Load128(p + 3));
+  return masks.ValidStarts();
 }
 
 // Decodes (or counts) from `p`, the start of the text, while at least 48
@@ -804,17 +831,21 @@ U4_AVX2 inline std::uint32_t ContinuationAVX2(__m256i in) {
 U4_AVX2 inline std::uint32_t ValidStartsAVX2(const TByte* p) {
   const __m256i in = Load256(p);
   const __m256i next = Load256(p + 1);
-  const std::uint32_t ascii = ~static_cast<std::uint32_t>(_mm256_movemask_epi8(in));
-  const std::uint32_t leads = AtLeastAVX2(in, 0xC2) & ~AtLeastAVX2(in, 0xF5);
-  const std::uint32_t third = ContinuationAVX2(Load256(p + 2));
-  const std::uint32_t fourth = ContinuationAVX2(Load256(p + 3));
-  const std::uint32_t nextFromA0 = AtLeastAVX2(next, 0xA0);
-  const std::uint32_t nextFrom90 = AtLeastAVX2(next, 0x90);
-  const std::uint32_t wrongSecond = (EqualAVX2(in, 0xE0) & ~nextFromA0) | (EqualAVX2(in, 0xED) & nextFromA0) |
-                                    (EqualAVX2(in, 0xF0) & ~nextFrom90) | (EqualAVX2(in, 0xF4) & nextFrom90);
-  const std::uint32_t needsThird = AtLeastAVX2(in, 0xE0);
-  const std::uint32_t needsFourth = AtLeastAVX2(in, 0xF0);
-  return ascii | (leads & ContinuationAVX2(next) & ~wrongSecond & (third | ~needsThird) & (fourth | ~needsFourth));
+  TStartMasks masks;
+  masks.ascii = ~static_cast<std::uint32_t>(_mm256_movemask_epi8(in));
+  masks.leads = AtLeastAVX2(in, 0xC2) & ~AtLeastAVX2(in, 0xF5);
+  masks.from3 = AtLeastAVX2(in, 0xE0);
+  masks.from4 = AtLeastAVX2(in, 0xF0);
+  masks.e0 = EqualAVX2(in, 0xE0);
+  masks.ed = EqualAVX2(in, 0xED);
+  masks.f0 = EqualAVX2(in, 0xF0);
+  masks.f4 = EqualAVX2(in, 0xF4);
+  masks.second = ContinuationAVX2(next);
+  masks.secondFromA0 = AtLeastAVX2(next, 0xA0);
+  masks.secondFrom90 = AtLeastAVX2(next, 0x90);
+  masks.third = ContinuationAVX2(Load256(p + 2));
+  masks.fourth = ContinuationAVX2(Load256(p + 3));
+  return masks.ValidStarts();
 }
 
 // As DecodeBlocksSSE, in blocks of 32 bytes while at least 96 bytes and,
@@ -1006,6 +1037,19 @@ U4_AVX512 inline __m512i Table512(const TByte (&table)[16]) {
 
 U4_AVX512 inline __m512i Set1Byte512(int value) { return _mm512_set1_epi8(static_cast<char>(value)); }
 
+// A bit mask of the lowest `n` bits, all 64 from n = 64 on.
+U4_AVX512 inline std::uint64_t LowBits64(std::ptrdiff_t n) {
+  return n >= 64 ? ~std::uint64_t{0} : _bzhi_u64(~std::uint64_t{0}, static_cast<unsigned>(n));
+}
+
+// The bytes at `p` before `end` (at most 64), zero past it; reads nothing past `end`.
+U4_AVX512 inline __m512i LoadUpTo512(const TByte* p, const TByte* end) {
+  const std::ptrdiff_t left = end - p;
+  if (left >= 64) return _mm512_loadu_si512(p);
+  if (left <= 0) return _mm512_setzero_si512();
+  return _mm512_maskz_loadu_epi8(LowBits64(left), p);
+}
+
 // As FlagsAVX2, for 64 bytes.
 U4_AVX512 inline __m512i FlagsAVX512(__m512i in, __m512i prev) {
   const __m512i lowHalf = Set1Byte512(0x0F);
@@ -1038,7 +1082,7 @@ U4_AVX512 bool IsValidAVX512(const TByte* p, std::size_t size) {
   cutBytes[63] = 0xBF;
   const __m512i cutLimit = _mm512_load_si512(cutBytes);
   __m512i cut = _mm512_setzero_si512();
-  // Two blocks of ASCII at a time first: one test for both.
+  // Two blocks at a time: one test for both when they are ASCII.
   while (end - p >= 128) {
     const __m512i first = _mm512_loadu_si512(p);
     const __m512i second = _mm512_loadu_si512(p + 64);
@@ -1052,21 +1096,11 @@ U4_AVX512 bool IsValidAVX512(const TByte* p, std::size_t size) {
     prev = second;
     p += 128;
   }
-  while (end - p >= 64) {
-    const __m512i in = _mm512_loadu_si512(p);
-    if (_mm512_movepi8_mask(in) == 0) {
-      flags = _mm512_or_si512(flags, cut);
-      cut = _mm512_setzero_si512();
-    } else {
-      flags = _mm512_or_si512(flags, FlagsAVX512(in, prev));
-      cut = _mm512_subs_epu8(in, cutLimit);
-    }
-    prev = in;
-    p += 64;
-  }
-  alignas(64) TByte rest[64] = {};
-  std::memcpy(rest, p, static_cast<std::size_t>(end - p));
-  flags = _mm512_or_si512(flags, FlagsAVX512(_mm512_load_si512(rest), prev));
+  // The rest, zero past the end: a sequence cut short by the end is then
+  // followed by a zero byte, which the check flags.
+  const __m512i first = LoadUpTo512(p, end);
+  const __m512i second = LoadUpTo512(p + 64, end);
+  flags = _mm512_or_si512(flags, _mm512_or_si512(FlagsAVX512(first, prev), FlagsAVX512(second, first)));
   return _mm512_test_epi8_mask(flags, flags) == 0;
 }
 
@@ -1139,19 +1173,6 @@ alignas(64) constexpr std::uint32_t kValueBits[16] = {
     0x3F3F3F3F, 0x3F3F3F3F, 0x3F3F3F3F, 0x3F3F3F3F, 0x3F3F3F1F, 0x3F3F3F1F, 0x3F3F3F0F, 0x3F3F3F07,
 };
 alignas(64) constexpr std::uint32_t kValueShift[16] = {18, 18, 18, 18, 18, 18, 18, 18, 0, 0, 0, 0, 12, 12, 6, 0};
-
-// A bit mask of the lowest `n` bits, all 64 from n = 64 on.
-U4_AVX512 inline std::uint64_t LowBits64(std::ptrdiff_t n) {
-  return n >= 64 ? ~std::uint64_t{0} : _bzhi_u64(~std::uint64_t{0}, static_cast<unsigned>(n));
-}
-
-// The bytes at `p` before `end` (at most 64), zero past it; reads nothing past `end`.
-U4_AVX512 inline __m512i LoadUpTo512(const TByte* p, const TByte* end) {
-  const std::ptrdiff_t left = end - p;
-  if (left >= 64) return _mm512_loadu_si512(p);
-  if (left <= 0) return _mm512_setzero_si512();
-  return _mm512_maskz_loadu_epi8(LowBits64(left), p);
-}
 
 // The 64 bytes of a block and the three after it, each of the four
 // starting one byte further on; zero past the end of the text.
