@@ -273,6 +273,23 @@ U4_DECODE_BENCHMARKS(Ascii, AsciiText);
 U4_DECODE_BENCHMARKS(Mixed, MixedText);
 U4_DECODE_BENCHMARKS(MixedInvalid, MixedInvalidText);
 
+// The decoding loop with each path the processor has forced (the argument:
+// 0 scalar, 1 SSE4.2, 2 AVX2, 3 AVX-512), valid and with invalid bytes.
+void DecodeOnPath(benchmark::State& state, const std::string& text) {
+  const auto path = static_cast<u4::detail::TUTF8Path>(state.range(0));
+  if (!u4::detail::SetUTF8PathForTesting(path)) {
+    state.SkipWithError("the processor lacks this path");
+    return;
+  }
+  DecodeReused(state, text);
+  u4::detail::SetUTF8PathForTesting(u4::detail::BestUTF8Path());
+}
+
+void BM_DecodeOnPath_Mixed(benchmark::State& state) { DecodeOnPath(state, MixedText()); }
+void BM_DecodeOnPath_MixedInvalid(benchmark::State& state) { DecodeOnPath(state, MixedInvalidText()); }
+BENCHMARK(BM_DecodeOnPath_Mixed)->DenseRange(0, 3)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_DecodeOnPath_MixedInvalid)->DenseRange(0, 3)->Unit(benchmark::kMicrosecond);
+
 #ifdef U4_BENCH_HAVE_ICU
 void BM_IcuToUTF32_Ascii(benchmark::State& state) { IcuToUTF32(state, AsciiText()); }
 void BM_IcuToUTF32_Mixed(benchmark::State& state) { IcuToUTF32(state, MixedText()); }
