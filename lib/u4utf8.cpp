@@ -1106,12 +1106,9 @@ U4_AVX512 bool IsValidAVX512(const TByte* p, std::size_t size) {
 
 // --- AVX-512: decoding and encoding 64 bytes at a time ---------------------
 //
-// Decoding here needs no walk at all. A byte starts a code point of the
-// result exactly when a valid sequence starts at it: the sequence loop jumps
-// over the continuation bytes of each valid sequence (none of which can start
-// one) and drops every other byte that starts none. So each block of 64
-// bytes, wherever it starts, marks its valid starts from its own bytes and
-// the three after it, works out every byte's code point as if it led a
+// Decoding marks the valid starts of every block that is not ASCII (no
+// table check first): each block of 64 bytes marks them from its own bytes
+// and the three after it, works out every byte's code point as if it led a
 // sequence, and packs the marked ones together. Invalid bytes cost nothing
 // extra, and the last bytes of the text go through the same steps with
 // masked loads, which read nothing past the end.
