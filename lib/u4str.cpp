@@ -674,7 +674,7 @@ IU4String* U4Join(const TU4StringArray& Parts, UCS4Char Sep) {
 // Comparison and similarity
 
 std::int32_t U4Compare(const IU4String* A, const IU4String* B) {
-  if (A == nullptr) return B == nullptr || B->IsEmpty() ? 0 : -1;
+  if (A == nullptr) return B == nullptr || B->Length() == 0 ? 0 : -1;
   const std::int32_t order = A->CompareTo(B);
   return (order > 0) - (order < 0);
 }

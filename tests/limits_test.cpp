@@ -140,6 +140,7 @@ TEST(CountWordAboveInt32Max, EveryFunctionThatMeasuresTheStringRaises) {
         {"U4LowerCase", [&] { u4::U4LowerCase(&huge); }},
         {"U4UpperCase", [&] { u4::U4UpperCase(&huge); }},
         {"TU4String copy", [&] { u4::TU4String copy(&huge); }},
+        {"U4Compare, after a null", [&] { u4::U4Compare(nullptr, &huge); }},
     };
     for (const auto& c : kCalls) {
       SCOPED_TRACE(c.name);
