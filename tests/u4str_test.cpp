@@ -65,13 +65,6 @@ class TUnreadable final : public TTestString {
 // A library string for `text`, or null for nullopt.
 u4::IU4String* Make(const Text& text) { return text ? S(*text) : nullptr; }
 
-std::u32string RandomText(std::mt19937& rng, std::size_t maxLength, std::u32string_view alphabet) {
-  std::u32string out(std::uniform_int_distribution<std::size_t>(0, maxLength)(rng), U'\0');
-  std::uniform_int_distribution<std::size_t> pick(0, alphabet.size() - 1);
-  for (char32_t& c : out) c = alphabet[pick(rng)];
-  return out;
-}
-
 std::string Show(const Text& a, const Text& b) { return testing::PrintToString(a) + ", " + testing::PrintToString(b); }
 
 TEST(U4Pos, GivesOneBasedPositionsZeroForNoStringAndMinusOneForNoMatch) {
@@ -689,59 +682,6 @@ TEST(U4LowerCase, AgreesWithTheCodePointMappingEverywhere) {
     const auto c = static_cast<u4::UCS4Char>(all[i]);
     ASSERT_EQ(static_cast<u4::UCS4Char>((*lower)[i]), u4::U4CharToLower(c)) << std::hex << c;
     ASSERT_EQ(static_cast<u4::UCS4Char>((*upper)[i]), u4::U4CharToUpper(c)) << std::hex << c;
-  }
-}
-
-// ---------------------------------------------------------------------------
-// The scans, at every instruction-set level this machine runs
-
-constexpr u4::detail::TScanLevel kLevels[] = {u4::detail::slPlain, u4::detail::slSse2, u4::detail::slAvx2,
-                                              u4::detail::slBest};
-
-std::size_t FromStd(std::size_t index) { return index == std::u32string::npos ? u4::detail::kNoMatch : index; }
-
-TEST(Scans, AgreeWithTheStandardLibraryAtEveryLevel) {
-  // High-bit values catch signed lane comparisons.
-  const std::u32string_view alphabet = U"a\x80000000\xFFFFFFFF";
-  for (const auto level : kLevels) {
-    if (!u4::detail::CanScan(level)) continue;  // this processor lacks it: falls back, tested as another level
-    SCOPED_TRACE(static_cast<int>(level));
-    std::mt19937 rng(31337);
-    for (int trial = 0; trial < 4000; ++trial) {
-      SCOPED_TRACE(trial);
-      const std::u32string text = RandomText(rng, 70, alphabet);
-      const std::u32string needle = RandomText(rng, 5, alphabet);
-      const auto from = std::uniform_int_distribution<std::size_t>(0, 75)(rng);
-      // Exact-size copies, so that the sanitizer sees any read past the end.
-      const std::vector<u4::UCS4Char> t(text.begin(), text.end());
-      const std::vector<u4::UCS4Char> n(needle.begin(), needle.end());
-      const std::size_t wantFind = needle.empty() ? u4::detail::kNoMatch : FromStd(text.find(needle, from));
-      const std::size_t wantLast = needle.empty() ? u4::detail::kNoMatch : FromStd(text.rfind(needle));
-      ASSERT_EQ(u4::detail::FindCodePoints(t, n, from, level), wantFind);
-      ASSERT_EQ(u4::detail::FindLastCodePoints(t, n, level), wantLast);
-      ASSERT_EQ(u4::detail::FindCodePoint(t, alphabet[1], from, level), FromStd(text.find(alphabet[1], from)));
-      const std::vector<u4::UCS4Char> other(t.begin(), t.begin() + static_cast<std::ptrdiff_t>(t.size() / 2));
-      std::vector<u4::UCS4Char> changed = t;
-      if (!changed.empty()) changed[from % changed.size()] ^= 1;
-      const auto firstChange =
-          static_cast<std::size_t>(std::mismatch(t.begin(), t.end(), changed.begin()).first - t.begin());
-      ASSERT_EQ(u4::detail::FirstDifference(t, changed, level), firstChange);
-      ASSERT_EQ(u4::detail::FirstDifference(t, other, level), other.size());
-    }
-  }
-  EXPECT_TRUE(u4::detail::CanScan(u4::detail::slPlain));
-  EXPECT_TRUE(u4::detail::CanScan(u4::detail::slBest));
-}
-
-TEST(Scans, StartBeyondTheTextFindsNothing) {
-  const std::vector<u4::UCS4Char> text = {'a', 'b'};
-  const std::vector<u4::UCS4Char> needle = {'b'};
-  for (const auto level : kLevels) {
-    EXPECT_EQ(u4::detail::FindCodePoint(text, 'b', 2, level), u4::detail::kNoMatch);
-    EXPECT_EQ(u4::detail::FindCodePoint(text, 'b', static_cast<std::size_t>(-1), level), u4::detail::kNoMatch);
-    EXPECT_EQ(u4::detail::FindCodePoints(text, needle, static_cast<std::size_t>(-1), level), u4::detail::kNoMatch);
-    EXPECT_EQ(u4::detail::FindCodePoints(text, {}, 0, level), u4::detail::kNoMatch);
-    EXPECT_EQ(u4::detail::FindLastCodePoints(text, {}, level), u4::detail::kNoMatch);
   }
 }
 

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <optional>
+#include <random>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -31,6 +32,14 @@ inline std::vector<Text> Of(const u4::TU4StringArray& array) {
 // A new library string holding `text` (owned by the current pool).
 inline u4::IU4String* S(std::u32string_view text) {
   return u4::U4FromArray({reinterpret_cast<const u4::UCS4Char*>(text.data()), text.size()});
+}
+
+// Up to `maxLength` code points drawn from `alphabet`.
+inline std::u32string RandomText(std::mt19937& rng, std::size_t maxLength, std::u32string_view alphabet) {
+  std::u32string out(std::uniform_int_distribution<std::size_t>(0, maxLength)(rng), U'\0');
+  std::uniform_int_distribution<std::size_t> pick(0, alphabet.size() - 1);
+  for (char32_t& c : out) c = alphabet[pick(rng)];
+  return out;
 }
 
 // A library string array of the given texts; nullopt gives a null element.
