@@ -7,23 +7,13 @@
 
 #include <benchmark/benchmark.h>
 
+#include "bench_support.h"
 #include "u4.h"
 
 namespace {
 
-std::u32string RandomLetters(std::size_t length, char32_t last = U'z', unsigned seed = 1) {
-  std::mt19937 rng(seed);
-  std::uniform_int_distribution<std::uint32_t> letter(U'a', last);
-  std::u32string out(length, U'\0');
-  for (char32_t& c : out) c = static_cast<char32_t>(letter(rng));
-  return out;
-}
-
-// A string owned by the benchmark, outside every pool.
-std::unique_ptr<u4::TU4String> Own(const std::u32string& text) {
-  return std::make_unique<u4::TU4String>(
-      std::span<const u4::UCS4Char>(reinterpret_cast<const u4::UCS4Char*>(text.data()), text.size()));
-}
+using u4bench::Own;
+using u4bench::RandomLetters;
 
 // A 16-code-point needle whose first occurrence is 1000 code points before the end.
 struct TNeedleNearEnd {

@@ -8,23 +8,13 @@
 
 #include <benchmark/benchmark.h>
 
+#include "bench_support.h"
 #include "u4.h"
 
 namespace {
 
-std::u32string RandomLetters(std::size_t length, unsigned seed = 1) {
-  std::mt19937 rng(seed);
-  std::uniform_int_distribution<std::uint32_t> letter(U'a', U'z');
-  std::u32string out(length, U'\0');
-  for (char32_t& c : out) c = static_cast<char32_t>(letter(rng));
-  return out;
-}
-
-// A string owned by the benchmark, outside every pool.
-std::unique_ptr<u4::TU4String> Own(const std::u32string& text) {
-  return std::make_unique<u4::TU4String>(
-      std::span<const u4::UCS4Char>(reinterpret_cast<const u4::UCS4Char*>(text.data()), text.size()));
-}
+using u4bench::Own;
+using u4bench::RandomLetters;
 
 constexpr std::int64_t k8M = 8 << 20;
 constexpr std::int64_t k1M = 1 << 20;
@@ -53,7 +43,7 @@ void BM_U4EndsWith_Suffix1000(benchmark::State& state) {
 
 // Fields of 1 to 15 letters separated by commas.
 std::u32string Fields(std::size_t length) {
-  std::u32string text = RandomLetters(length, 5);
+  std::u32string text = RandomLetters(length, U'z', 5);
   std::mt19937 rng(6);
   std::uniform_int_distribution<std::size_t> field(1, 15);
   for (std::size_t i = field(rng); i < text.size(); i += field(rng) + 1) text[i] = U',';

@@ -23,9 +23,12 @@
 
 #include <benchmark/benchmark.h>
 
+#include "bench_support.h"
 #include "u4.h"
 
 namespace {
+
+using u4bench::Own;
 
 const bool kHeapKeepsFreedMemory = [] {
   return mallopt(M_MMAP_MAX, 0) == 1 && mallopt(M_TRIM_THRESHOLD, 1 << 30) == 1;
@@ -40,12 +43,6 @@ std::u32string RandomText(std::size_t length, std::u32string_view alphabet, unsi
   std::u32string out(length, U'\0');
   for (char32_t& c : out) c = alphabet[pick(rng)];
   return out;
-}
-
-// A string owned by the benchmark, outside every pool.
-std::unique_ptr<u4::TU4String> Own(const std::u32string& text) {
-  return std::make_unique<u4::TU4String>(
-      std::span<const u4::UCS4Char>(reinterpret_cast<const u4::UCS4Char*>(text.data()), text.size()));
 }
 
 // ---------------------------------------------------------------------------
