@@ -25,6 +25,8 @@
 
 namespace fuzz {
 
+using ::TNoBlock;  // a string without a storage block (u4test.h)
+
 // The fuzzer's bytes read front to back; zeros once they run out.
 class TInput {
  public:
@@ -67,38 +69,6 @@ class TInput {
   const std::uint8_t* FData;
   std::size_t FSize;
   std::size_t FPos = 0;
-};
-
-// A string of another implementation: the same code points as a library
-// string, but no storage block (Data is null), so the library must read it
-// through Length and GetChar and call its operations.
-class TNoBlock final : public u4::IU4String {
- public:
-  explicit TNoBlock(u4::IU4String* inner) : FInner(inner) {}
-  std::int32_t Length() const override { return FInner->Length(); }
-  u4::UCS4Char GetChar(std::uint32_t i) const override { return FInner->GetChar(i); }
-  void SetChar(std::uint32_t i, u4::UCS4Char value) override { FInner->SetChar(i, value); }
-  u4::pu4char Data() const override { return nullptr; }
-  IU4String* SubString(std::uint32_t start, std::uint32_t count) const override {
-    return FInner->SubString(start, count);
-  }
-  IU4String* Clone() const override { return FInner->Clone(); }
-  std::int32_t IndexOf(const IU4String* needle, std::uint32_t start) const override {
-    return FInner->IndexOf(needle, start);
-  }
-  std::int32_t LastIndexOf(const IU4String* needle) const override { return FInner->LastIndexOf(needle); }
-  std::int32_t IndexOfChar(u4::UCS4Char c, std::uint32_t start) const override { return FInner->IndexOfChar(c, start); }
-  IU4String* Replace(const IU4String* a, const IU4String* b) const override { return FInner->Replace(a, b); }
-  IU4String* Trim() const override { return FInner->Trim(); }
-  IU4String* Reverse() const override { return FInner->Reverse(); }
-  IU4String* Concat(const IU4String* other) const override { return FInner->Concat(other); }
-  IU4String* AppendChar(u4::UCS4Char c) const override { return FInner->AppendChar(c); }
-  bool Equals(const IU4String* other) const override { return FInner->Equals(other); }
-  std::int32_t CompareTo(const IU4String* other) const override { return FInner->CompareTo(other); }
-  bool IsEmpty() const override { return FInner->IsEmpty(); }
-
- private:
-  u4::IU4String* FInner;
 };
 
 // The code points of a present string.

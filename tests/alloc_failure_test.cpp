@@ -187,38 +187,6 @@ TRun FailEachAllocation(const std::function<void()>& operation, const std::funct
   return {};
 }
 
-// A string of another implementation: a library string's code points without
-// a storage block, so that the library reads it through GetChar (and, for
-// some calls, copies it into a working array first).
-class TNoBlock final : public u4::IU4String {
- public:
-  explicit TNoBlock(u4::IU4String* inner) : FInner(inner) {}
-  std::int32_t Length() const override { return FInner->Length(); }
-  UCS4Char GetChar(std::uint32_t i) const override { return FInner->GetChar(i); }
-  void SetChar(std::uint32_t i, UCS4Char value) override { FInner->SetChar(i, value); }
-  u4::pu4char Data() const override { return nullptr; }
-  IU4String* SubString(std::uint32_t start, std::uint32_t count) const override {
-    return FInner->SubString(start, count);
-  }
-  IU4String* Clone() const override { return FInner->Clone(); }
-  std::int32_t IndexOf(const IU4String* needle, std::uint32_t start) const override {
-    return FInner->IndexOf(needle, start);
-  }
-  std::int32_t LastIndexOf(const IU4String* needle) const override { return FInner->LastIndexOf(needle); }
-  std::int32_t IndexOfChar(UCS4Char c, std::uint32_t start) const override { return FInner->IndexOfChar(c, start); }
-  IU4String* Replace(const IU4String* a, const IU4String* b) const override { return FInner->Replace(a, b); }
-  IU4String* Trim() const override { return FInner->Trim(); }
-  IU4String* Reverse() const override { return FInner->Reverse(); }
-  IU4String* Concat(const IU4String* other) const override { return FInner->Concat(other); }
-  IU4String* AppendChar(UCS4Char c) const override { return FInner->AppendChar(c); }
-  bool Equals(const IU4String* other) const override { return FInner->Equals(other); }
-  std::int32_t CompareTo(const IU4String* other) const override { return FInner->CompareTo(other); }
-  bool IsEmpty() const override { return FInner->IsEmpty(); }
-
- private:
-  u4::IU4String* FInner;
-};
-
 // The texts of the given strings, to compare before and after.
 std::vector<Text> Snapshot(std::initializer_list<const u4::IU4String*> strings) {
   std::vector<Text> out;
