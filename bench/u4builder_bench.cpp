@@ -36,16 +36,21 @@ void BM_BuilderAppendText(benchmark::State& state) {
   SetItems(state);
 }
 
+// The peer of kAppends text appends: decode the one letter, push back its code point.
+void PushBackDecoded(std::u32string& s, std::string_view text) {
+  for (int i = 0; i < kAppends; ++i) {
+    u4::UCS4Char codePoint;
+    std::int32_t length;
+    if (u4::U4DecodeUTF8Char(text.data(), codePoint, length)) s.push_back(static_cast<char32_t>(codePoint));
+  }
+}
+
 void BM_U32StringPushBackAfterDecoding(benchmark::State& state) {
   const std::string_view text = OneLetterText();
   for (auto _ : state) {
     std::u32string s;
     s.reserve(kInitialCapacity);
-    for (int i = 0; i < kAppends; ++i) {
-      u4::UCS4Char codePoint;
-      std::int32_t length;
-      if (u4::U4DecodeUTF8Char(text.data(), codePoint, length)) s.push_back(static_cast<char32_t>(codePoint));
-    }
+    PushBackDecoded(s, text);
     benchmark::DoNotOptimize(s.data());
   }
   SetItems(state);
@@ -88,11 +93,7 @@ void BM_U32StringPushBackAfterDecoding_NoGrowth(benchmark::State& state) {
   s.reserve(kAppends);
   for (auto _ : state) {
     s.clear();
-    for (int i = 0; i < kAppends; ++i) {
-      u4::UCS4Char codePoint;
-      std::int32_t length;
-      if (u4::U4DecodeUTF8Char(text.data(), codePoint, length)) s.push_back(static_cast<char32_t>(codePoint));
-    }
+    PushBackDecoded(s, text);
     benchmark::DoNotOptimize(s.data());
   }
   SetItems(state);
