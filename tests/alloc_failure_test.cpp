@@ -346,13 +346,6 @@ TEST(AllocationFailure, UTF8ConversionsRaiseAndLeakNothing) {
       });
 }
 
-// The text of a builder, read without allocating through the hook's counts.
-std::u32string Content(const u4::TU4StringBuilder& b) {
-  std::u32string out;
-  for (std::int32_t i = 0; i < b.Count(); ++i) out.push_back(b.Chars(i));
-  return out;
-}
-
 TEST(AllocationFailure, BuilderKeepsCountCapacityAndTextWhenGrowthFails) {
   u4::TU4StringPool pool;
   u4::IU4String* piece = S(U"\u043C\u0438\u0440!");

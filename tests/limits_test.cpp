@@ -100,12 +100,6 @@ class TUnreadable final : public u4::IU4String {
   mutable std::int64_t FReads = 0;
 };
 
-std::u32string Content(const u4::TU4StringBuilder& b) {
-  std::u32string out;
-  for (std::int32_t i = 0; i < b.Count(); ++i) out.push_back(b.Chars(i));
-  return out;
-}
-
 // A count word of 2^31 (and 2^32 - 1): the string can be stored but not
 // measured, so every function that measures it raises, whichever argument it
 // is, makes nothing and leaves the other arguments alone.

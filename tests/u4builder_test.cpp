@@ -15,13 +15,6 @@ namespace {
 using testing::StrEq;
 using testing::ThrowsMessage;
 
-// The builder's text, read through Chars.
-std::u32string Content(const u4::TU4StringBuilder& b) {
-  std::u32string out;
-  for (std::int32_t i = 0; i < b.Count(); ++i) out.push_back(static_cast<char32_t>(b.Chars(i)));
-  return out;
-}
-
 // A string whose Data the test chooses (null, or a block of its own), so the
 // builder's GetChar path and its trust in the count word can be seen.
 class TFakeString final : public TForeignText {

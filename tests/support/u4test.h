@@ -42,6 +42,13 @@ inline std::u32string RandomText(std::mt19937& rng, std::size_t maxLength, std::
   return out;
 }
 
+// The code points of a builder, read one by one through Chars.
+inline std::u32string Content(const u4::TU4StringBuilder& b) {
+  std::u32string out;
+  for (std::int32_t i = 0; i < b.Count(); ++i) out.push_back(b.Chars(i));
+  return out;
+}
+
 // A library string array of the given texts; nullopt gives a null element.
 inline u4::TU4StringArray Array(const std::vector<Text>& texts) {
   u4::TU4StringArray out;
