@@ -92,10 +92,9 @@ TNewBlock::~TNewBlock() { delete[] FBlock; }
 IU4String* TNewBlock::Finish(std::uint32_t count) {
   if (count > FRoom) throw ERangeError();
   if (count == 0) return U4Empty();
-  // A few slots too many cost less than a copy; more than one in eight is kept only in a copy.
-  if (count < FRoom - FRoom / 8) return U4FromArray({CodePoints(), count});
+  // A block never holds spare room: a shorter result goes into one of its size.
+  if (count < FRoom) return U4FromArray({CodePoints(), count});
   auto s = std::make_unique<TU4String>(std::uint32_t{0});
-  FBlock[0] = count;
   s->FData = std::exchange(FBlock, nullptr);
   return Adopt(s.release());
 }

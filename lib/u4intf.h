@@ -104,6 +104,10 @@ class IU4String {
 using TU4StringArray = std::vector<IU4String*>;
 using IU4StringArray = std::vector<IU4String*>;
 
+namespace detail {
+class TNewBlock;
+}
+
 // TU4String
 //
 // The implementation of IU4String: one field, `FData`, pointing at a storage
@@ -114,10 +118,6 @@ using IU4StringArray = std::vector<IU4String*>;
 // the factory functions below hand out strings owned by the current pool.
 // Copying a TU4String object is not possible: copy through `Clone` or the
 // constructor taking `const IU4String*`.
-namespace detail {
-class TNewBlock;
-}
-
 class TU4String final : public IU4String {
  public:
   // `count` code points, all 0.
@@ -241,8 +241,8 @@ class TNewBlock {
   UCS4Char* CodePoints() noexcept { return FBlock + 1; }
 
   // A new string of the first `count` code points written (at most the
-  // room), owned by the current pool. The block becomes the string's unless
-  // far too big for `count`; then they are copied into one of the exact size.
+  // room), owned by the current pool. The block becomes the string's when
+  // they fill it; fewer are copied into a block of their exact size.
   IU4String* Finish(std::uint32_t count);
 
  private:

@@ -264,9 +264,9 @@ TEST_P(UTF8Paths, EncodesAgreeWithTheReferenceAtEveryOffset) {
   }
 }
 
-// Long texts: results made in the string's own block (sized by a quick
-// count) and texts whose invalid bytes make that count too large, by a
-// little (the block is kept) or by far (the result is copied).
+// Long texts: results made in the string's own block (sized by a count)
+// and texts whose invalid bytes make a quick count too large, by a little or
+// by far (the result is copied into a block of its size).
 TEST_P(UTF8Paths, LongTextsAgreeWithTheReference) {
   std::string text;
   for (int i = 0; i < 2000; ++i) text += i % 97 == 0 ? "\xE2\x82" : "Ωmega 中文 text 😀 ";
