@@ -75,6 +75,12 @@ std::uint32_t* NewBlockForOverwrite(std::uint32_t count) {
 
 namespace detail {
 
+TU4String* PlaceString(void* where, std::uint32_t* block) noexcept {
+  auto* s = new (where) TU4String(std::uint32_t{0});
+  s->FData = block;
+  return s;
+}
+
 IU4String* Adopt(TU4String* s) {
   try {
     (tCurrentPool != nullptr ? tCurrentPool->FStrings : tOrphans.strings).push_back(s);

@@ -104,9 +104,15 @@ class IU4String {
 using TU4StringArray = std::vector<IU4String*>;
 using IU4StringArray = std::vector<IU4String*>;
 
+class TU4String;
 namespace detail {
 class TNewBlock;
-}
+// Places a string object at `where` (suitably aligned room for a TU4String)
+// over `block` (count word, then the code points), which its caller owns and
+// keeps alive. The object is never destroyed, since its destructor would free
+// the block: whoever owns the memory drops object and block together.
+TU4String* PlaceString(void* where, std::uint32_t* block) noexcept;
+}  // namespace detail
 
 // TU4String
 //
@@ -162,6 +168,7 @@ class TU4String final : public IU4String {
   std::uint32_t* FData = nullptr;
 
   friend class detail::TNewBlock;
+  friend TU4String* detail::PlaceString(void* where, std::uint32_t* block) noexcept;
 };
 
 // U4Empty()
