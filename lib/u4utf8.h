@@ -119,7 +119,9 @@ TU4ByteString U4ToUTF8(const IU4String* S);
 //   U4IsValidUTF8("\xC0\x80")       // false (overlong)
 bool U4IsValidUTF8(std::string_view text);
 
-// Internal: shared with the builder, and for tests.
+// Internal: for tests.
+//
+// Also shared with the builder.
 namespace detail {
 
 // Inputs longer than this raise ERangeError: byte positions are signed 32-bit.
