@@ -16,8 +16,6 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "u4intf.h"
-
 #if defined(__x86_64__)
 #define U4_X86 1
 // g++ 12's AVX-512 intrinsics start from an undefined vector and then warn
@@ -54,7 +52,8 @@ struct TSSE42Tag : TScalarTag {};
 struct TAVX2Tag : TSSE42Tag {};
 struct TAVX512Tag : TAVX2Tag {};
 
-// The kernels of one level. Every field is set in every table.
+// The kernels of one level. Every field is set in every table. Code points
+// are 32-bit words (UCS4Char); kNoMatch is std::size_t(-1).
 struct TKernels {
   TSimdLevel level;
 
@@ -62,21 +61,22 @@ struct TKernels {
   // the `n`-code-point `needle` (n >= 2, from + n <= size), the highest index
   // of the needle (n <= size), kNoMatch when there is none; and the first
   // index below `size` where `a` and `b` differ, else `size`.
-  std::size_t (*findCodePoint)(const UCS4Char* text, std::size_t size, UCS4Char c, std::size_t from);
-  std::size_t (*findCodePoints)(const UCS4Char* text, std::size_t size, const UCS4Char* needle, std::size_t n,
+  std::size_t (*findCodePoint)(const std::uint32_t* text, std::size_t size, std::uint32_t c, std::size_t from);
+  std::size_t (*findCodePoints)(const std::uint32_t* text, std::size_t size, const std::uint32_t* needle, std::size_t n,
                                 std::size_t from);
-  std::size_t (*findLastCodePoints)(const UCS4Char* text, std::size_t size, const UCS4Char* needle, std::size_t n);
-  std::size_t (*firstDifference)(const UCS4Char* a, const UCS4Char* b, std::size_t size);
+  std::size_t (*findLastCodePoints)(const std::uint32_t* text, std::size_t size, const std::uint32_t* needle,
+                                    std::size_t n);
+  std::size_t (*firstDifference)(const std::uint32_t* a, const std::uint32_t* b, std::size_t size);
 
   // UTF-8 (lib/utf8/), on bytes [p, end): decoding into `out` (room for
   // `room` code points) and counting, as detail::DecodeUTF8 and CountUTF8
   // do; an upper bound of the count that this level finds fast; validation;
   // and encoding `count` code points into room for four bytes each.
-  std::size_t (*decodeUTF8)(const unsigned char* p, const unsigned char* end, UCS4Char* out, std::size_t room);
+  std::size_t (*decodeUTF8)(const unsigned char* p, const unsigned char* end, std::uint32_t* out, std::size_t room);
   std::size_t (*countUTF8)(const unsigned char* p, const unsigned char* end);
   std::size_t (*utf8DecodeRoom)(const unsigned char* p, const unsigned char* end);
   bool (*validateUTF8)(const unsigned char* p, std::size_t size);
-  std::size_t (*encodeUTF8)(const UCS4Char* in, std::size_t count, char* out);
+  std::size_t (*encodeUTF8)(const std::uint32_t* in, std::size_t count, char* out);
 };
 
 // Each unit's kernels, one overload per level it has code for.
