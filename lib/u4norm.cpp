@@ -120,10 +120,18 @@ inline std::uint32_t QuickCheck(std::uint32_t word) noexcept {
 }
 
 // A code point where a segment of the text may start: nothing before it can
-// reorder or compose with it or with what follows it.
+// reorder or compose with it or with what follows it (a starter already in
+// the form).
 template <TU4NormForm Form>
 inline bool IsBoundary(UCS4Char c) noexcept {
-  if (c < FastLimit(Form)) return true;
+  if constexpr (Form == nfC || Form == nfD) {
+    if (c < kSafeLimit) {
+      const std::uint32_t word = Form == nfC ? kNfcSafeWords[kNfcSafeIndex[c >> 5]] : kNfdSafeWords[kNfdSafeIndex[c >> 5]];
+      return ((word >> (c & 31)) & 1) != 0;
+    }
+  } else {
+    if (c < FastLimit(Form)) return true;
+  }
   const std::uint32_t word = PropsWord(c);
   return CombiningClassOf(word) == 0 && QuickCheck<Form>(word) == kQcYes;
 }
@@ -281,20 +289,25 @@ template <TU4NormForm Form, bool CheckOnly>
 bool NormalizeText(std::span<const UCS4Char> in, TBuffer* out) {
   const UCS4Char* p = in.data();
   const std::size_t n = in.size();
-  constexpr UCS4Char kLimit = FastLimit(Form);
   std::size_t copied = 0;    // [0, copied) is settled (and in *out)
   std::size_t boundary = 0;  // where the segment holding i starts
   std::uint32_t lastClass = 0;
   bool changed = false;
   std::size_t i = 0;
   while (i < n) {
-    const UCS4Char c = p[i];
-    if (c < kLimit) {
-      boundary = i;
-      lastClass = 0;
-      ++i;
-      continue;
+    // Runs of starters already in the form, four at a time.
+    const std::size_t runStart = i;
+    while (i + 4 <= n &&
+           (IsBoundary<Form>(p[i]) & IsBoundary<Form>(p[i + 1]) & IsBoundary<Form>(p[i + 2]) & IsBoundary<Form>(p[i + 3]))) {
+      i += 4;
     }
+    while (i < n && IsBoundary<Form>(p[i])) ++i;
+    if (i != runStart) {
+      boundary = i - 1;
+      lastClass = 0;
+    }
+    if (i == n) break;
+    const UCS4Char c = p[i];
     const std::uint32_t word = PropsWord(c);
     const std::uint32_t cc = CombiningClassOf(word);
     const std::uint32_t qc = QuickCheck<Form>(word);
@@ -322,6 +335,8 @@ bool NormalizeText(std::span<const UCS4Char> in, TBuffer* out) {
         return false;
       }
     } else {
+      // One allocation for the common case: a little growth.
+      if (!changed) out->Reserve(n + n / 4 + 64);
       out->Append(p + copied, boundary - copied);
       NormalizeSegment<Form>(p + boundary, p + end, *out);
       copied = end;
