@@ -119,21 +119,46 @@ inline std::uint32_t QuickCheck(std::uint32_t word) noexcept {
   return (word & detail::kNfkdQcNo) != 0 ? kQcNo : kQcYes;
 }
 
+// 1 where `c` is below kSafeLimit and a starter already in the form (NFC or
+// NFD), else 0; without a branch, so that a scan tests several at once.
+template <TU4NormForm Form>
+inline std::uint32_t SafeBit(UCS4Char c) noexcept {
+  static_assert(Form == nfC || Form == nfD);
+  const std::uint32_t* bits = Form == nfC ? kNfcSafe : kNfdSafe;
+  return static_cast<std::uint32_t>(c < kSafeLimit) & (bits[(c & (kSafeLimit - 1)) >> 5] >> (c & 31));
+}
+
 // A code point where a segment of the text may start: nothing before it can
 // reorder or compose with it or with what follows it (a starter already in
 // the form).
 template <TU4NormForm Form>
 inline bool IsBoundary(UCS4Char c) noexcept {
   if constexpr (Form == nfC || Form == nfD) {
-    if (c < kSafeLimit) {
-      const std::uint32_t word = Form == nfC ? kNfcSafeWords[kNfcSafeIndex[c >> 5]] : kNfdSafeWords[kNfdSafeIndex[c >> 5]];
-      return ((word >> (c & 31)) & 1) != 0;
-    }
+    if (c < kSafeLimit) return SafeBit<Form>(c) != 0;
   } else {
     if (c < FastLimit(Form)) return true;
   }
   const std::uint32_t word = PropsWord(c);
   return CombiningClassOf(word) == 0 && QuickCheck<Form>(word) == kQcYes;
+}
+
+// How many code points from `p` on, up to `n`, are starters already in the
+// form by the quick test (kSafeLimit, FastLimit); the scan's hot loop.
+template <TU4NormForm Form>
+inline std::size_t SafeRun(const UCS4Char* p, std::size_t n) noexcept {
+  std::size_t i = 0;
+  if constexpr (Form == nfC || Form == nfD) {
+    while (i + 8 <= n) {
+      std::uint32_t all = 1;
+      for (std::size_t k = 0; k < 8; ++k) all &= SafeBit<Form>(p[i + k]);
+      if (all == 0) break;
+      i += 8;
+    }
+    while (i < n && SafeBit<Form>(p[i]) != 0) ++i;
+  } else {
+    while (i < n && p[i] < FastLimit(Form)) ++i;
+  }
+  return i;
 }
 
 inline std::uint32_t NormOffset(UCS4Char c) noexcept {
@@ -295,13 +320,8 @@ bool NormalizeText(std::span<const UCS4Char> in, TBuffer* out) {
   bool changed = false;
   std::size_t i = 0;
   while (i < n) {
-    // Runs of starters already in the form, four at a time.
     const std::size_t runStart = i;
-    while (i + 4 <= n &&
-           (IsBoundary<Form>(p[i]) & IsBoundary<Form>(p[i + 1]) & IsBoundary<Form>(p[i + 2]) & IsBoundary<Form>(p[i + 3]))) {
-      i += 4;
-    }
-    while (i < n && IsBoundary<Form>(p[i])) ++i;
+    i += SafeRun<Form>(p + i, n - i);
     if (i != runStart) {
       boundary = i - 1;
       lastClass = 0;

@@ -386,35 +386,22 @@ for (let c = 0; c < kCodePoints; ++c) {
 check(caseSeq.length < 0x10000, "kCaseSeq grew past 16-bit offsets");
 
 // ---------------------------------------------------------------------------
-// Boundary bits for the quick checks of NFC and NFD below kSafeLimit: set
-// where the code point is a starter already in the form (ccc 0, quick check
-// Yes), so a scan passes it with two loads. Blocks of 32 bits, equal blocks
-// stored once.
+// Boundary bits for the quick checks of NFC and NFD below kSafeLimit: bit
+// c & 31 of word c >> 5 is set where c is a starter already in the form (ccc
+// 0, quick check Yes), so that a scan passes it with one load.
 
 const kSafeLimit = 0x20000;
 function safeBits(isSafe) {
-  const index = [];
   const words = [];
-  const seen = new Map();
   for (let start = 0; start < kSafeLimit; start += 32) {
     let w = 0;
     for (let k = 0; k < 32; ++k) if (isSafe(start + k)) w |= 1 << k;
-    w >>>= 0;
-    if (!seen.has(w)) {
-      seen.set(w, words.length);
-      words.push(w);
-    }
-    index.push(seen.get(w));
+    words.push(w >>> 0);
   }
-  check(words.length <= 256, "more than 256 distinct boundary words: the index no longer fits a byte");
-  for (let c = 0; c < kSafeLimit; ++c) {
-    const bit = (words[index[c >> 5]] >>> (c & 31)) & 1;
-    if (!check(bit === (isSafe(c) ? 1 : 0), `boundary bits wrong at ${hex(c)}`)) break;
-  }
-  return { index, words };
+  return words;
 }
-const nfcSafe = safeBits((c) => isScalar(c) ? ccc[c] === 0 && nfcQc[c] === 0 : true);
-const nfdSafe = safeBits((c) => isScalar(c) ? ccc[c] === 0 && !nfdQcNo[c] : true);
+const nfcSafe = safeBits((c) => (isScalar(c) ? ccc[c] === 0 && nfcQc[c] === 0 : true));
+const nfdSafe = safeBits((c) => (isScalar(c) ? ccc[c] === 0 && !nfdQcNo[c] : true));
 
 // ---------------------------------------------------------------------------
 // Stages, each checked at every code point
@@ -439,7 +426,7 @@ checks.failIfAny();
 
 const bytesOf = (s) => s.bytes;
 const propsBytes = bytesOf(propsStages) + records.length * 4;
-const safeBytes = (b) => b.index.length + b.words.length * 4;
+const safeBytes = (b) => b.length * 4;
 const normBytes =
   bytesOf(normStages) + normData.length * 4 + compositions.length * 4 + safeBytes(nfcSafe) + safeBytes(nfdSafe);
 const caseBytes = bytesOf(caseStages) + caseRecords.length * 16 + caseSeq.length * 4;
@@ -482,13 +469,11 @@ function renderNorm() {
   out.push("");
   out.push(renderStages("kNorm", normStages));
   out.push("");
-  out.push(`// Boundary bits below ${hex(kSafeLimit)}: bit c & 31 of the word picked by index[c >> 5] is set`);
-  out.push("// where c is a starter already in NFC (kNfcSafe) or NFD (kNfdSafe).");
+  out.push(`// Boundary bits below ${hex(kSafeLimit)}: bit c & 31 of word c >> 5 is set where c is a`);
+  out.push("// starter already in NFC (kNfcSafe) or NFD (kNfdSafe).");
   out.push(`constexpr UCS4Char kSafeLimit = 0x${kSafeLimit.toString(16).toUpperCase()};`);
-  out.push(cArray("kNfcSafeIndex", "std::uint8_t", nfcSafe.index));
-  out.push(cArray("kNfcSafeWords", "std::uint32_t", nfcSafe.words));
-  out.push(cArray("kNfdSafeIndex", "std::uint8_t", nfdSafe.index));
-  out.push(cArray("kNfdSafeWords", "std::uint32_t", nfdSafe.words));
+  out.push(cArray("kNfcSafe", "std::uint32_t", nfcSafe));
+  out.push(cArray("kNfdSafe", "std::uint32_t", nfdSafe));
   out.push("");
   out.push("// Simple lower, upper and fold deltas; kCaseSeq offsets of the full lower,");
   out.push("// upper and fold mappings (0: the simple one).");
