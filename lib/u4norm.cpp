@@ -61,6 +61,8 @@ class TBuffer {
     std::memcpy(FData + FSize, p, n * sizeof(UCS4Char));
     FSize += n;
   }
+  // Sets the size to `n`, at most the capacity (code points written past
+  // the size through data() are kept).
   void Shrink(std::size_t n) noexcept { FSize = n; }
 
  private:
@@ -196,41 +198,35 @@ void SortMarks(UCS4Char* first, UCS4Char* last) {
   for (std::size_t i = 0; i < n; ++i) first[i] = copy[keys[i] & 0xFFFFFFFFu];
 }
 
-// Appends the full decomposition of [first, last) to `out`, in canonical
-// order.
+// Appends full decompositions to a buffer in canonical order: marks are
+// sorted when the starter after them (or the end) arrives.
 template <bool Compat>
-void Decompose(const UCS4Char* first, const UCS4Char* last, TBuffer& out) {
-  std::size_t runStart = out.size();
-  std::uint32_t lastClass = 0;
-  bool unsorted = false;
-  const auto emit = [&](UCS4Char d, std::uint32_t cc) {
-    if (cc == 0) {
-      if (unsorted) SortMarks(out.data() + runStart, out.data() + out.size());
-      unsorted = false;
-      lastClass = 0;
-      out.Push(d);
-      runStart = out.size();
-      return;
-    }
-    if (cc < lastClass) unsorted = true;
-    lastClass = cc;
-    out.Push(d);
-  };
-  constexpr std::uint32_t kDecomposes = Compat ? detail::kNfkdQcNo : detail::kNfdQcNo;
-  for (const UCS4Char* p = first; p != last; ++p) {
-    const UCS4Char c = *p;
-    out.Reserve(kMaxDecomposition);
+class TDecomposer {
+ public:
+  explicit TDecomposer(TBuffer& out) : FOut(out), FRunStart(out.size()) {}
+
+  // Takes in the `count` starters the caller wrote past the end of the
+  // buffer (within its room), which decompose to themselves.
+  void Starters(std::size_t count) {
+    EndRun();
+    FOut.Shrink(FOut.size() + count);
+    FRunStart = FOut.size();
+  }
+
+  void Add(UCS4Char c) {
+    FOut.Reserve(kMaxDecomposition);
     const std::uint32_t word = PropsWord(c);
+    constexpr std::uint32_t kDecomposes = Compat ? detail::kNfkdQcNo : detail::kNfdQcNo;
     if ((word & kDecomposes) == 0) {
-      emit(c, CombiningClassOf(word));
-      continue;
+      Emit(c, CombiningClassOf(word));
+      return;
     }
     if (c - kSBase < kSCount) {
       const UCS4Char s = c - kSBase;
-      emit(kLBase + s / (kVCount * kTCount), 0);
-      emit(kVBase + (s % (kVCount * kTCount)) / kTCount, 0);
-      if (s % kTCount != 0) emit(kTBase + s % kTCount, 0);
-      continue;
+      Emit(kLBase + s / (kVCount * kTCount), 0);
+      Emit(kVBase + (s % (kVCount * kTCount)) / kTCount, 0);
+      if (s % kTCount != 0) Emit(kTBase + s % kTCount, 0);
+      return;
     }
     const std::uint32_t at = NormOffset(c);
     const std::uint32_t header = kDecompositions[at];
@@ -241,9 +237,42 @@ void Decompose(const UCS4Char* first, const UCS4Char* last, TBuffer& out) {
       seq += len;
       len = compatLen;
     }
-    for (std::uint32_t k = 0; k < len; ++k) emit(seq[k], ClassOf(seq[k]));
+    for (std::uint32_t k = 0; k < len; ++k) Emit(seq[k] & 0xFFFFFF, seq[k] >> 24);
   }
-  if (unsorted) SortMarks(out.data() + runStart, out.data() + out.size());
+
+  // Sorts the marks at the end; call once after the last Add.
+  void Finish() { EndRun(); }
+
+ private:
+  void EndRun() {
+    if (FUnsorted) SortMarks(FOut.data() + FRunStart, FOut.data() + FOut.size());
+    FUnsorted = false;
+    FLastClass = 0;
+  }
+
+  void Emit(UCS4Char d, std::uint32_t cc) {
+    if (cc == 0) {
+      EndRun();
+      FOut.Push(d);
+      FRunStart = FOut.size();
+      return;
+    }
+    if (cc < FLastClass) FUnsorted = true;
+    FLastClass = cc;
+    FOut.Push(d);
+  }
+
+  TBuffer& FOut;
+  std::size_t FRunStart;
+  std::uint32_t FLastClass = 0;
+  bool FUnsorted = false;
+};
+
+template <bool Compat>
+void Decompose(const UCS4Char* first, const UCS4Char* last, TBuffer& out) {
+  TDecomposer<Compat> decomposer(out);
+  for (const UCS4Char* p = first; p != last; ++p) decomposer.Add(*p);
+  decomposer.Finish();
 }
 
 // The primary composite of `first` and `second`, or 0.
@@ -278,6 +307,14 @@ std::size_t Compose(UCS4Char* buf, std::size_t n) {
   std::size_t kept = 1;
   for (std::size_t i = 1; i < n; ++i) {
     const UCS4Char c = buf[i];
+    // A starter that composes with nothing before it starts anew.
+    if (SafeBit<nfC>(c) != 0) {
+      starterAt = kept;
+      starter = c;
+      lastClass = 0;
+      buf[kept++] = c;
+      continue;
+    }
     const std::uint32_t word = PropsWord(c);
     const std::uint32_t cc = CombiningClassOf(word);
     // Only a code point whose quick check says Maybe composes with one before.
@@ -298,6 +335,31 @@ std::size_t Compose(UCS4Char* buf, std::size_t n) {
   return kept;
 }
 
+// Appends the full decomposition of p[0, n) to `out`, copying runs of
+// starters that need nothing in one go.
+template <TU4NormForm Form>
+void DecomposeText(const UCS4Char* p, std::size_t n, TBuffer& out) {
+  constexpr TU4NormForm kScan = Compatible(Form) ? nfKD : nfD;
+  TDecomposer<Compatible(Form)> decomposer(out);
+  std::size_t i = 0;
+  while (i < n) {
+    // Starters that stay are copied as they are scanned; room for the rest
+    // of the text at once keeps that loop free of checks.
+    out.Reserve(n - i);
+    const std::size_t runStart = i;
+    UCS4Char* to = out.data() + out.size();
+    if constexpr (kScan == nfD) {
+      for (; i < n && SafeBit<nfD>(p[i]) != 0; ++i) *to++ = p[i];
+    } else {
+      for (; i < n && p[i] < FastLimit(kScan); ++i) *to++ = p[i];
+    }
+    if (i != runStart) decomposer.Starters(i - runStart);
+    if (i == n) break;
+    decomposer.Add(p[i++]);
+  }
+  decomposer.Finish();
+}
+
 // Appends the segment [first, last) in form `Form` to `out`.
 template <TU4NormForm Form>
 void NormalizeSegment(const UCS4Char* first, const UCS4Char* last, TBuffer& out) {
@@ -306,18 +368,16 @@ void NormalizeSegment(const UCS4Char* first, const UCS4Char* last, TBuffer& out)
   if constexpr (Composes(Form)) out.Shrink(start + Compose(out.data() + start, out.size() - start));
 }
 
-// Walks `in` segment by segment. Text that passes the quick check is left as
-// it is; the other segments are normalized. With CheckOnly, returns whether
-// the whole text is already in the form; otherwise returns true when it is,
-// else false with the normalized text in `*out`.
+// Walks `in` with the quick check. With CheckOnly, returns whether the whole
+// text is already in the form, normalizing only the segments the quick check
+// cannot settle. Otherwise returns true when the text is in the form, else
+// false with the normalized text in `*out`.
 template <TU4NormForm Form, bool CheckOnly>
 bool NormalizeText(std::span<const UCS4Char> in, TBuffer* out) {
   const UCS4Char* p = in.data();
   const std::size_t n = in.size();
-  std::size_t copied = 0;    // [0, copied) is settled (and in *out)
   std::size_t boundary = 0;  // where the segment holding i starts
   std::uint32_t lastClass = 0;
-  bool changed = false;
   std::size_t i = 0;
   while (i < n) {
     const std::size_t runStart = i;
@@ -344,34 +404,32 @@ bool NormalizeText(std::span<const UCS4Char> in, TBuffer* out) {
         continue;
       }
     }
-    if (CheckOnly && qc == kQcNo) return false;
-    std::size_t end = i + 1;
-    while (end < n && !IsBoundary<Form>(p[end])) ++end;
     if constexpr (CheckOnly) {
+      if (qc == kQcNo) return false;
+      std::size_t end = i + 1;
+      while (end < n && !IsBoundary<Form>(p[end])) ++end;
       TBuffer segment;
       NormalizeSegment<Form>(p + boundary, p + end, segment);
       if (segment.size() != end - boundary ||
           !std::equal(segment.data(), segment.data() + segment.size(), p + boundary)) {
         return false;
       }
+      boundary = end;
+      lastClass = 0;
+      i = end;
     } else {
-      // One allocation for the common case: a little growth.
-      if (!changed) out->Reserve(n + n / 4 + 64);
-      out->Append(p + copied, boundary - copied);
-      NormalizeSegment<Form>(p + boundary, p + end, *out);
-      copied = end;
-      changed = true;
+      // From the first change on, the rest of the text is decomposed (and
+      // composed) in one pass: no segment search, runs copied whole.
+      out->Reserve(n + n / 4 + 64);
+      out->Append(p, boundary);
+      const std::size_t start = out->size();
+      DecomposeText<Form>(p + boundary, n - boundary, *out);
+      if constexpr (Composes(Form)) out->Shrink(start + Compose(out->data() + start, out->size() - start));
+      // A text may come out as it went in.
+      return out->size() == n && std::equal(p, p + n, out->data());
     }
-    boundary = end;
-    lastClass = 0;
-    i = end;
   }
-  if constexpr (!CheckOnly) {
-    if (changed) out->Append(p + copied, n - copied);
-    // A segment may come out as it went in.
-    if (changed && out->size() == n && std::equal(p, p + n, out->data())) changed = false;
-  }
-  return !changed;
+  return true;
 }
 
 // `in` in form `Form`: either `in` itself (nothing changes) or `buffer`.

@@ -236,7 +236,8 @@ check(compositionCount === kExpected.compositions, `${compositionCount} primary 
 //   bits 5-9 compatibility length (0: the canonical one, or none)
 //   bits 16-31 offset of the code point's composition pairs in
 //   kCompositions (0: it starts none)
-// then the canonical code points, then the compatibility ones.
+// then the canonical code points, then the compatibility ones, each with
+// its combining class in bits 24-31 (so decomposing needs no second lookup).
 // kCompositions: offset 0 unused; pairs (second, composite), sorted by second,
 // the last pair of a list flagged by bit 31 of its second.
 const normData = [0];
@@ -270,8 +271,9 @@ for (let c = 0; c < kCodePoints; ++c) {
   normOffset[c] = normData.length;
   canonLenOf[c] = canonLen;
   normData.push((canonLen | (compatLen << 5) | (pairsAt << 16)) >>> 0);
-  if (canonLen) normData.push(...canon);
-  if (compatLen) normData.push(...compat);
+  const withClass = (x) => (x | (ccc[x] << 24)) >>> 0;
+  if (canonLen) normData.push(...canon.map(withClass));
+  if (compatLen) normData.push(...compat.map(withClass));
 }
 check(normData.length < 0x10000, `kDecompositions has ${normData.length} words: no longer 16-bit offsets`);
 
