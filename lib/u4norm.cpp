@@ -283,16 +283,14 @@ UCS4Char ComposePair(UCS4Char first, UCS4Char second) noexcept {
   if (first - kSBase < kSCount && (first - kSBase) % kTCount == 0 && second - (kTBase + 1) < kTCount - 1) {
     return first + (second - kTBase);
   }
-  const std::uint32_t at = NormOffset(first);
-  if (at == 0) return 0;
-  std::uint32_t pair = kDecompositions[at] >> 16;
-  if (pair == 0) return 0;
+  constexpr std::uint32_t kMask = (std::uint32_t{1} << kComposeHashBits) - 1;
+  // The generator's hash (tools/gen_unicode_tables.mjs, composeHash).
+  std::uint32_t slot = (first * 0x9E3779B1u ^ second * 0x85EBCA6Bu) >> (32 - kComposeHashBits);
   for (;;) {
-    const std::uint32_t key = kCompositions[pair];
-    const UCS4Char candidate = key & 0x7FFFFFFFu;
-    if (candidate == second) return kCompositions[pair + 1];
-    if (candidate > second || (key >> 31) != 0) return 0;
-    pair += 2;
+    const UCS4Char* entry = kComposeSlots + std::size_t{slot} * 3;
+    if (entry[0] == first && entry[1] == second) return entry[2];
+    if (entry[0] == 0) return 0;
+    slot = (slot + 1) & kMask;
   }
 }
 

@@ -234,43 +234,29 @@ check(compositionCount === kExpected.compositions, `${compositionCount} primary 
 // kDecompositions: offset 0 is "nothing". At an entry's offset: a header word
 //   bits 0-4 canonical length (0: no canonical decomposition)
 //   bits 5-9 compatibility length (0: the canonical one, or none)
-//   bits 16-31 offset of the code point's composition pairs in
-//   kCompositions (0: it starts none)
 // then the canonical code points, then the compatibility ones, each with
 // its combining class in bits 24-31 (so decomposing needs no second lookup).
-// kCompositions: offset 0 unused; pairs (second, composite), sorted by second,
-// the last pair of a list flagged by bit 31 of its second.
 const normData = [0];
-const compositions = [0, 0];
 const normOffset = new Uint32Array(kCodePoints);
 const canonLenOf = new Uint8Array(kCodePoints);
 let maxDecomposition = 0;
 for (let c = 0; c < kCodePoints; ++c) {
   const isHangul = c >= kHangulFirst && c <= kHangulLast;
-  const canon = decompRaw[c] && !isHangul ? fullDecomposition(c, false, nfdMemo) : [c];
-  const compat = decompRaw[c] && !isHangul ? fullDecomposition(c, true, nfkdMemo) : [c];
+  if (!decompRaw[c] || isHangul) continue;
+  const canon = fullDecomposition(c, false, nfdMemo);
+  const compat = fullDecomposition(c, true, nfkdMemo);
   const hasCanon = canon.length !== 1 || canon[0] !== c;
   const hasCompat = compat.length !== 1 || compat[0] !== c;
-  const pairs = compositionsOf.get(c);
-  if (!hasCanon && !hasCompat && !pairs) continue;
+  if (!hasCanon && !hasCompat) continue;
   check(sortedByClass(canon) && sortedByClass(compat), `${hex(c)}: a decomposition out of canonical order`);
   const sameCompat = compat.length === canon.length && compat.every((x, i) => x === canon[i]);
   const canonLen = hasCanon ? canon.length : 0;
   const compatLen = hasCompat && !sameCompat ? compat.length : 0;
   check(canonLen < 32 && compatLen < 32, `${hex(c)}: a decomposition longer than 31`);
   maxDecomposition = Math.max(maxDecomposition, canonLen, compatLen);
-  let pairsAt = 0;
-  if (pairs) {
-    pairsAt = compositions.length;
-    pairs.sort((a, b) => a[0] - b[0]);
-    pairs.forEach(([second, composite], i) => {
-      compositions.push((second | (i === pairs.length - 1 ? 0x80000000 : 0)) >>> 0, composite);
-    });
-    check(pairsAt < 0x10000, "kCompositions grew past 16-bit offsets");
-  }
   normOffset[c] = normData.length;
   canonLenOf[c] = canonLen;
-  normData.push((canonLen | (compatLen << 5) | (pairsAt << 16)) >>> 0);
+  normData.push(canonLen | (compatLen << 5));
   const withClass = (x) => (x | (ccc[x] << 24)) >>> 0;
   if (canonLen) normData.push(...canon.map(withClass));
   if (compatLen) normData.push(...compat.map(withClass));
@@ -388,6 +374,32 @@ for (let c = 0; c < kCodePoints; ++c) {
 check(caseSeq.length < 0x10000, "kCaseSeq grew past 16-bit offsets");
 
 // ---------------------------------------------------------------------------
+// Composition pairs by hash: slots of (first, second, composite), open
+// addressing from ComposeHash(first, second), an empty slot has first 0
+// (U+0000 starts no pair). lib/u4norm.cpp computes the same hash.
+
+const kComposeHashBits = 11;
+function composeHash(first, second) {
+  return (Math.imul(first, 0x9e3779b1) ^ Math.imul(second, 0x85ebca6b)) >>> (32 - kComposeHashBits);
+}
+const composeSlots = new Array((1 << kComposeHashBits) * 3).fill(0);
+let longestProbe = 0;
+for (const [first, list] of compositionsOf) {
+  for (const [second, composite] of list) {
+    let h = composeHash(first, second);
+    let probe = 1;
+    while (composeSlots[h * 3] !== 0) {
+      h = (h + 1) & ((1 << kComposeHashBits) - 1);
+      ++probe;
+    }
+    composeSlots.splice(h * 3, 3, first, second, composite);
+    longestProbe = Math.max(longestProbe, probe);
+  }
+}
+check(!compositionsOf.has(0), "U+0000 starts a composition pair");
+check(longestProbe <= 16, `a composition pair ${longestProbe} slots from its hash`);
+
+// ---------------------------------------------------------------------------
 // Boundary bits for the quick checks of NFC and NFD below kSafeLimit: bit
 // c & 31 of word c >> 5 is set where c is a starter already in the form (ccc
 // 0, quick check Yes), so that a scan passes it with one load.
@@ -430,7 +442,7 @@ const bytesOf = (s) => s.bytes;
 const propsBytes = bytesOf(propsStages) + records.length * 4;
 const safeBytes = (b) => b.length * 4;
 const normBytes =
-  bytesOf(normStages) + normData.length * 4 + compositions.length * 4 + safeBytes(nfcSafe) + safeBytes(nfdSafe);
+  bytesOf(normStages) + normData.length * 4 + composeSlots.length * 4 + safeBytes(nfcSafe) + safeBytes(nfdSafe);
 const caseBytes = bytesOf(caseStages) + caseRecords.length * 16 + caseSeq.length * 4;
 
 function renderProps() {
@@ -466,10 +478,11 @@ function renderNorm() {
   out.push("// generator); code point -> offset through kNorm*.");
   out.push(cArray("kDecompositions", "std::uint32_t", normData));
   out.push("");
-  out.push("// Pairs (second | last << 31, composite) per first code point.");
-  out.push(cArray("kCompositions", "std::uint32_t", compositions));
-  out.push("");
   out.push(renderStages("kNorm", normStages));
+  out.push("");
+  out.push(`// Composition pairs: ${1 << kComposeHashBits} slots of {first, second, composite}, longest probe ${longestProbe}.`);
+  out.push(`constexpr int kComposeHashBits = ${kComposeHashBits};`);
+  out.push(cArray("kComposeSlots", "std::uint32_t", composeSlots, 12));
   out.push("");
   out.push(`// Boundary bits below ${hex(kSafeLimit)}: bit c & 31 of word c >> 5 is set where c is a`);
   out.push("// starter already in NFC (kNfcSafe) or NFD (kNfdSafe).");
