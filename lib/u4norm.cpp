@@ -420,9 +420,22 @@ bool NormalizeText(std::span<const UCS4Char> in, TBuffer* out) {
       // composed) in one pass: no segment search, runs copied whole.
       out->Reserve(n + n / 4 + 64);
       out->Append(p, boundary);
-      const std::size_t start = out->size();
-      DecomposeText<Form>(p + boundary, n - boundary, *out);
-      if constexpr (Composes(Form)) out->Shrink(start + Compose(out->data() + start, out->size() - start));
+      if constexpr (Composes(Form)) {
+        // In chunks cut before boundaries, so that what is decomposed is
+        // still in the cache when it is composed.
+        constexpr std::size_t kChunk = 2048;
+        std::size_t at = boundary;
+        while (at < n) {
+          std::size_t end = std::min(n, at + kChunk);
+          while (end < n && !IsBoundary<Form>(p[end])) ++end;
+          const std::size_t start = out->size();
+          DecomposeText<Form>(p + at, end - at, *out);
+          out->Shrink(start + Compose(out->data() + start, out->size() - start));
+          at = end;
+        }
+      } else {
+        DecomposeText<Form>(p + boundary, n - boundary, *out);
+      }
       // A text may come out as it went in.
       return out->size() == n && std::equal(p, p + n, out->data());
     }
