@@ -48,6 +48,7 @@ class TBuffer {
   const UCS4Char* data() const noexcept { return FData; }
   std::size_t size() const noexcept { return FSize; }
   std::span<const UCS4Char> span() const noexcept { return {FData, FSize}; }
+  std::size_t Capacity() const noexcept { return FCapacity; }
 
   // Room for `extra` more code points, so that the Push calls after it need
   // no check.
@@ -584,21 +585,54 @@ void UpperInto(std::span<const UCS4Char> s, TU4LocaleCase locale, TBuffer& out) 
   }
 }
 
+// 1 where case folding keeps `c` (below kSafeLimit), without a branch.
+inline std::uint32_t FoldSameBit(UCS4Char c) noexcept {
+  return static_cast<std::uint32_t>(c < kSafeLimit) & (kFoldSame[(c & (kSafeLimit - 1)) >> 5] >> (c & 31));
+}
+
+template <bool Turkish>
+void FoldRun(std::span<const UCS4Char> s, TBuffer& out) {
+  const UCS4Char* p = s.data();
+  const std::size_t n = s.size();
+  std::size_t i = 0;
+  while (i < n) {
+    // Room for the rest plus some expansions (sized once for the common
+    // case: growing a large buffer costs fresh pages); the loop below writes
+    // through a local pointer and stops three short of the room's end.
+    out.Reserve(n - i + (n - i) / 8 + 64);
+    UCS4Char* const begin = out.data() + out.size();
+    UCS4Char* to = begin;
+    UCS4Char* const limit = out.data() + out.Capacity() - 3;
+    for (; i < n && to <= limit; ++i) {
+      const UCS4Char c = p[i];
+      // ASCII (A-Z lowered) and code points folding keeps: one branch.
+      std::uint32_t plain = static_cast<std::uint32_t>(c < 0x80) | FoldSameBit(c);
+      if constexpr (Turkish) plain &= static_cast<std::uint32_t>(c != U'I');
+      if (plain != 0) [[likely]] {
+        *to++ = c + (static_cast<UCS4Char>(c - U'A' < 26) << 5);
+        continue;
+      }
+      if (Turkish && (c == U'I' || c == 0x0130)) {
+        *to++ = c == U'I' ? 0x0131 : U'i';
+        continue;
+      }
+      const TCaseRecord& r = CaseOf(c);
+      if (r.fullFold == 0) {
+        *to++ = c + static_cast<UCS4Char>(r.fold);
+        continue;
+      }
+      const UCS4Char* seq = kCaseSeq + r.fullFold;
+      for (UCS4Char k = 1; k <= seq[0]; ++k) *to++ = seq[k];
+    }
+    out.Shrink(out.size() + static_cast<std::size_t>(to - begin));
+  }
+}
+
 void FoldInto(std::span<const UCS4Char> s, TU4LocaleCase locale, TBuffer& out) {
-  for (const UCS4Char c : s) {
-    out.Reserve(3);
-    if (c < 0x80) {
-      // ASCII: the one Turkish difference is I.
-      const bool upper = c - U'A' < 26;
-      out.Push(upper && locale == lcTurkish && c == U'I' ? 0x0131 : upper ? c + 0x20 : c);
-      continue;
-    }
-    if (locale == lcTurkish && c == 0x0130) {
-      out.Push(U'i');
-      continue;
-    }
-    const TCaseRecord& r = CaseOf(c);
-    PushFull(out, c, r.fold, r.fullFold);
+  if (locale == lcTurkish) {
+    FoldRun<true>(s, out);
+  } else {
+    FoldRun<false>(s, out);
   }
 }
 

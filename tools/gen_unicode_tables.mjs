@@ -416,6 +416,8 @@ function safeBits(isSafe) {
 }
 const nfcSafe = safeBits((c) => (isScalar(c) ? ccc[c] === 0 && nfcQc[c] === 0 : true));
 const nfdSafe = safeBits((c) => (isScalar(c) ? ccc[c] === 0 && !nfdQcNo[c] : true));
+// Set where full case folding leaves the code point as it is.
+const foldSame = safeBits((c) => !fullFoldSeq[c] && simpleFold[c] === 0);
 
 // ---------------------------------------------------------------------------
 // Stages, each checked at every code point
@@ -443,7 +445,7 @@ const propsBytes = bytesOf(propsStages) + records.length * 4;
 const safeBytes = (b) => b.length * 4;
 const normBytes =
   bytesOf(normStages) + normData.length * 4 + composeSlots.length * 4 + safeBytes(nfcSafe) + safeBytes(nfdSafe);
-const caseBytes = bytesOf(caseStages) + caseRecords.length * 16 + caseSeq.length * 4;
+const caseBytes = bytesOf(caseStages) + caseRecords.length * 16 + caseSeq.length * 4 + foldSame.length * 4;
 
 function renderProps() {
   const out = doNotEditLines(kScript, [
@@ -489,6 +491,8 @@ function renderNorm() {
   out.push(`constexpr UCS4Char kSafeLimit = 0x${kSafeLimit.toString(16).toUpperCase()};`);
   out.push(cArray("kNfcSafe", "std::uint32_t", nfcSafe));
   out.push(cArray("kNfdSafe", "std::uint32_t", nfdSafe));
+  out.push("// Set where full case folding keeps the code point (same layout).");
+  out.push(cArray("kFoldSame", "std::uint32_t", foldSame));
   out.push("");
   out.push("// Simple lower, upper and fold deltas; kCaseSeq offsets of the full lower,");
   out.push("// upper and fold mappings (0: the simple one).");
