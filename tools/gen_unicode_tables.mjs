@@ -5,6 +5,8 @@
 //   lib/u4props_tables.inc       code point -> property record (category,
 //                                combining class, width, quick checks, case
 //                                flags), three stages
+//   lib/u4category_tables.inc    code point -> general category, three stages,
+//                                for the inline U4GeneralCategory
 //   lib/u4norm_tables.inc        decompositions, composition pairs, full case
 //                                mappings and folding, three stages each
 //   tests/data/normalization_test.txt
@@ -423,6 +425,16 @@ const foldSame = safeBits((c) => !fullFoldSeq[c] && simpleFold[c] === 0);
 // Stages, each checked at every code point
 
 const propsStages = smallestStages(propsIds);
+// Categories alone, for the inline U4GeneralCategory of lib/u4props.h, whose
+// declarations fix the shifts and element types.
+const categoryValues = new Uint8Array(kCodePoints);
+for (let c = 0; c < kCodePoints; ++c) categoryValues[c] = isScalar(c) ? category[c] : kCn;
+const categoryStages = smallestStages(categoryValues, [[9, 4]], { offsets: true });
+check(
+  categoryStages.topType === "std::uint16_t" && categoryStages.midType === "std::uint16_t" && categoryStages.dataType === "std::uint8_t",
+  "the category stages no longer have the element types lib/u4props.h declares",
+);
+checkStages(categoryStages, categoryValues, checks, "categories");
 const normStages = smallestStages(normOffset);
 const caseStages = smallestStages(caseIds);
 checkStages(propsStages, propsIds, checks, "property ids");
@@ -460,6 +472,20 @@ function renderProps() {
   out.push("");
   out.push("// Code point -> record id.");
   out.push(renderStages("kProps", propsStages, { qualifier: "inline constexpr" }));
+  return out.join("\n") + "\n";
+}
+
+function renderCategories() {
+  const out = doNotEditLines(kScript, [
+    `Counts: category stages ${categoryStages.shiftHigh}/${categoryStages.shiftLow}, ${categoryStages.bytes} bytes.`,
+    "",
+    "Included once, inside namespace u4::detail, by lib/u4props.cpp; declared in lib/u4props.h.",
+  ]);
+  out.push("");
+  out.push(`static_assert(kCategoryShiftHigh == ${categoryStages.shiftHigh} && kCategoryShiftLow == ${categoryStages.shiftLow});`);
+  out.push(cArray(`kCategoryTop`, categoryStages.topType, categoryStages.top));
+  out.push(cArray(`kCategoryMid`, categoryStages.midType, categoryStages.mid));
+  out.push(cArray(`kCategoryData`, categoryStages.dataType, categoryStages.data));
   return out.join("\n") + "\n";
 }
 
@@ -532,6 +558,7 @@ function renderNormTest() {
 }
 
 const propsText = renderProps();
+const categoryText = renderCategories();
 const normText = renderNorm();
 const testText = renderNormTest();
 checks.failIfAny();
@@ -539,5 +566,6 @@ mkdirSync(join(args.out, "lib"), { recursive: true });
 mkdirSync(join(args.out, "tests", "data"), { recursive: true });
 writeOutput(join(args.out, "lib", "u4props_tables.inc"), propsText);
 writeOutput(join(args.out, "lib", "u4norm_tables.inc"), normText);
+writeOutput(join(args.out, "lib", "u4category_tables.inc"), categoryText);
 writeOutput(join(args.out, "tests", "data", "normalization_test.txt"), testText);
-console.log(`${kTool}: props ${propsBytes} bytes, normalization ${normBytes}, case ${caseBytes}`);
+console.log(`${kTool}: props ${propsBytes} bytes, categories ${categoryStages.bytes}, normalization ${normBytes}, case ${caseBytes}`);
