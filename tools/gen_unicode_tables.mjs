@@ -424,7 +424,7 @@ const foldSame = safeBits((c) => !fullFoldSeq[c] && simpleFold[c] === 0);
 // ---------------------------------------------------------------------------
 // Stages, each checked at every code point
 
-const propsStages = smallestStages(propsIds);
+const propsStages = smallestStages(propsIds, undefined, { offsets: true });
 // Categories alone, for the inline U4GeneralCategory of lib/u4props.h, whose
 // declarations fix the shifts and element types.
 const categoryValues = new Uint8Array(kCodePoints);
@@ -435,8 +435,8 @@ check(
   "the category stages no longer have the element types lib/u4props.h declares",
 );
 checkStages(categoryStages, categoryValues, checks, "categories");
-const normStages = smallestStages(normOffset);
-const caseStages = smallestStages(caseIds);
+const normStages = smallestStages(normOffset, undefined, { offsets: true });
+const caseStages = smallestStages(caseIds, undefined, { offsets: true });
 checkStages(propsStages, propsIds, checks, "property ids");
 checkStages(normStages, normOffset, checks, "normalization offsets");
 checkStages(caseStages, caseIds, checks, "case ids");
