@@ -152,8 +152,9 @@ inline std::size_t SafeRun(const UCS4Char* p, std::size_t n) noexcept {
   std::size_t i = 0;
   if constexpr (Form == nfC || Form == nfD) {
     while (i + 8 <= n) {
-      std::uint32_t all = 1;
-      for (std::size_t k = 0; k < 8; ++k) all &= SafeBit<Form>(p[i + k]);
+      const UCS4Char* q = p + i;
+      const std::uint32_t all = (SafeBit<Form>(q[0]) & SafeBit<Form>(q[1])) & (SafeBit<Form>(q[2]) & SafeBit<Form>(q[3])) &
+                                (SafeBit<Form>(q[4]) & SafeBit<Form>(q[5])) & (SafeBit<Form>(q[6]) & SafeBit<Form>(q[7]));
       if (all == 0) break;
       i += 8;
     }
