@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "internal/dispatch.h"
 #include "internal/u4props_lookup.h"
 #include "internal/u4stages.h"
 
@@ -28,6 +29,17 @@ struct TCaseRecord {
 // kDecompositions, kCompositions, the kNorm and kCase stages, kCaseRecords,
 // kCaseSeq.
 #include "u4norm_tables.inc"
+
+}  // namespace
+
+// The boundary-run kernels, one file per instruction set, reached through the
+// library's dispatch.
+#include "norm/scalar.inc"
+#if defined(U4_X86)
+#include "norm/avx2.inc"
+#endif
+
+namespace {
 
 using detail::CombiningClassOf;
 using detail::kCodePointLimit;
@@ -146,23 +158,22 @@ inline bool IsBoundary(UCS4Char c) noexcept {
 }
 
 // How many code points from `p` on, up to `n`, are starters already in the
-// form by the quick test (kSafeLimit, FastLimit); the scan's hot loop.
+// form by the quick test (kSafeLimit, FastLimit); the scan's hot loop. The
+// first eight are tested here, a longer run goes to the vector kernel.
 template <TU4NormForm Form>
 inline std::size_t SafeRun(const UCS4Char* p, std::size_t n) noexcept {
-  std::size_t i = 0;
   if constexpr (Form == nfC || Form == nfD) {
-    while (i + 8 <= n) {
-      const UCS4Char* q = p + i;
-      const std::uint32_t all = (SafeBit<Form>(q[0]) & SafeBit<Form>(q[1])) & (SafeBit<Form>(q[2]) & SafeBit<Form>(q[3])) &
-                                (SafeBit<Form>(q[4]) & SafeBit<Form>(q[5])) & (SafeBit<Form>(q[6]) & SafeBit<Form>(q[7]));
-      if (all == 0) break;
-      i += 8;
-    }
-    while (i < n && SafeBit<Form>(p[i]) != 0) ++i;
+    const std::uint32_t* bits = Form == nfC ? kNfcSafe : kNfdSafe;
+    const std::size_t head = std::min<std::size_t>(n, 8);
+    std::size_t i = 0;
+    while (i < head && BoundaryBit(bits, p[i]) != 0) ++i;
+    if (i < head || i == n) return i;
+    return i + detail::Active()->boundaryRun(p + i, n - i, bits);
   } else {
+    std::size_t i = 0;
     while (i < n && p[i] < FastLimit(Form)) ++i;
+    return i;
   }
-  return i;
 }
 
 inline std::uint32_t NormOffset(UCS4Char c) noexcept {
