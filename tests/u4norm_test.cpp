@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "internal/dispatch.h"
 #include "u4test.h"
 
 namespace {
@@ -314,6 +315,41 @@ TEST(U4Normalize, ReadsStringsWithoutABlock) {
   TNoBlock s(S(U"A\u030A\u0323"));
   EXPECT_EQ(Of(u4::U4Normalize(&s, u4::nfC)), U"\u1EA0\u030A");
   EXPECT_EQ(Of(u4::U4CaseFold(&s)), U"a\u030A\u0323");
+}
+
+}  // namespace
+
+namespace {
+
+// Every instruction-set level of the boundary scan gives the same answers
+// (random texts of starters, marks and composites, long enough for the
+// vector steps).
+TEST(U4Normalize, SameAtEveryVectorLevel) {
+  // Mostly starters that stay, so that runs reach the vector steps.
+  std::u32string alphabet = U"\u00E9\u00C5\u0300\u0301\u0323\u0345\u0958\u1161\u11A8\uAC00\U0001D15E\uFB01\u212B"
+                            U"\u05B8\u094D\U00020000\xD800\U0010FFFF";
+  for (int i = 0; i < 8; ++i) alphabet += U"aeAIs \u4E2D\u0436\U0001F600\u1100";
+  std::mt19937 rng(2024);
+  for (int trial = 0; trial < 300; ++trial) {
+    SCOPED_TRACE(trial);
+    u4::TU4StringPool pool;
+    const std::u32string text = RandomText(rng, 80, alphabet);
+    std::vector<Text> want;
+    std::vector<bool> wantIs;
+    for (const u4::TU4NormForm form : kForms) {
+      want.push_back(Normalized(text, form));
+      wantIs.push_back(u4::U4IsNormalized(S(text), form));
+    }
+    for (const auto level : {u4::detail::TSimdLevel::kScalar, u4::detail::TSimdLevel::kSSE42,
+                             u4::detail::TSimdLevel::kAVX2, u4::detail::TSimdLevel::kAVX512}) {
+      const u4::detail::TForcedLevel forced(level);
+      if (!forced.Forced()) continue;
+      for (std::size_t k = 0; k < kForms.size(); ++k) {
+        EXPECT_EQ(Normalized(text, kForms[k]), want[k]) << "level " << int(level);
+        EXPECT_EQ(u4::U4IsNormalized(S(text), kForms[k]), wantIs[k]) << "level " << int(level);
+      }
+    }
+  }
 }
 
 }  // namespace
