@@ -26,6 +26,7 @@ TKernels MakeTable(TSimdLevel level) {
   table.level = level;
   InstallSearchKernels(table, TTag{});
   InstallUTF8Kernels(table, TTag{});
+  InstallNormKernels(table, TTag{});
   return table;
 }
 

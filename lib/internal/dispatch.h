@@ -77,17 +77,24 @@ struct TKernels {
   std::size_t (*utf8DecodeRoom)(const unsigned char* p, const unsigned char* end);
   bool (*validateUTF8)(const unsigned char* p, std::size_t size);
   std::size_t (*encodeUTF8)(const std::uint32_t* in, std::size_t count, char* out);
+
+  // Normalization (lib/norm/): how many code points from `p` on (at most
+  // `n`) are below 0x20000 with their bit set in `bits` (bit c & 31 of
+  // bits[c >> 5]), the boundary tables of the quick checks.
+  std::size_t (*boundaryRun)(const std::uint32_t* p, std::size_t n, const std::uint32_t* bits);
 };
 
 // Each unit's kernels, one overload per level it has code for.
 void InstallSearchKernels(TKernels& table, TScalarTag);
 void InstallUTF8Kernels(TKernels& table, TScalarTag);
+void InstallNormKernels(TKernels& table, TScalarTag);
 #if defined(U4_X86)
 void InstallSearchKernels(TKernels& table, TSSE42Tag);
 void InstallSearchKernels(TKernels& table, TAVX2Tag);
 void InstallUTF8Kernels(TKernels& table, TSSE42Tag);
 void InstallUTF8Kernels(TKernels& table, TAVX2Tag);
 void InstallUTF8Kernels(TKernels& table, TAVX512Tag);
+void InstallNormKernels(TKernels& table, TAVX2Tag);
 #endif
 
 // The widest level this build and processor run.
