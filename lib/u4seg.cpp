@@ -228,7 +228,9 @@ constexpr TWordRule WordRule(unsigned state, unsigned b) {
   const unsigned a = state % kWordStride;
   const unsigned variant = state / kWordStride;
   if (a == wcCR && b == wcLF && variant == 0) return wrKeep;                   // WB3
-  if (IsNewline(a) || IsNewline(b)) return wrBreak;                            // WB3a, WB3b
+  if (IsNewline(a) || IsNewline(b)) {                                          // WB3a, WB3b
+    return b == wcRegionalIndicator ? wrRegionalStart : wrBreak;  // a run of them starts here all the same
+  }
   if (variant == kAfterZWJ && (b == wcExtPict || b == wcALetterExtPict)) return wrKeep;  // WB3c
   if (a == wcWSegSpace && b == wcWSegSpace && variant == 0) return wrKeep;     // WB3d
   if (IsIgnored(b)) return wrKeep;                                             // WB4

@@ -103,4 +103,170 @@ TEST(Conformance, EveryWordBreakTestLine) {
   }
 }
 
+// Strings an application meets, with the clusters a reader sees.
+TEST(U4SplitGraphemes, KeepsWhatAReaderSeesAsOneCharacter) {
+  u4::TU4StringPool pool;
+  const struct {
+    std::u32string_view in;
+    std::vector<Text> want;
+  } kCases[] = {
+      {U"ae\u0301 \U0001F1E9\U0001F1EA \U0001F468\u200D\U0001F469\u200D\U0001F467",
+       {U"a", U"e\u0301", U" ", U"\U0001F1E9\U0001F1EA", U" ", U"\U0001F468\u200D\U0001F469\u200D\U0001F467"}},
+      {U"\r\n\n\r", {U"\r\n", U"\n", U"\r"}},
+      {U"\U0001F44D\U0001F3FD!", {U"\U0001F44D\U0001F3FD", U"!"}},                   // skin tone
+      {U"\u1100\u1161\u11A8\uAC00", {U"\u1100\u1161\u11A8", U"\uAC00"}},              // conjoining jamo
+      {U"\u0915\u094D\u0937\u093F", {U"\u0915\u094D\u0937\u093F"}},                 // conjunct (GB9c)
+      {U"\u0915\u094D\u200D\u0937", {U"\u0915\u094D\u200D\u0937"}},
+      {U"\u0915\u093C\u0937", {U"\u0915\u093C", U"\u0937"}},                          // no linker: two
+      {U"\U0001F1E6\U0001F1E7\U0001F1E8", {U"\U0001F1E6\U0001F1E7", U"\U0001F1E8"}},
+      {U"a\u200D\U0001F600", {U"a\u200D", U"\U0001F600"}},                            // ZWJ after a letter
+      {U"\u0600a", {U"\u0600a"}},                                                         // prepend
+      {U"\u0301", {U"\u0301"}},                                                           // a lone mark
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(testing::PrintToString(std::u32string(c.in)));
+    EXPECT_EQ(Of(u4::U4SplitGraphemes(S(c.in))), c.want);
+    EXPECT_EQ(u4::U4GraphemeCount(S(c.in)), static_cast<std::int32_t>(c.want.size()));
+  }
+}
+
+TEST(U4SplitGraphemes, NullAndEmptyGiveNothing) {
+  u4::TU4StringPool pool;
+  EXPECT_TRUE(u4::U4SplitGraphemes(nullptr).empty());
+  EXPECT_TRUE(u4::U4SplitGraphemes(S(U"")).empty());
+  EXPECT_EQ(u4::U4GraphemeCount(nullptr), 0);
+  EXPECT_EQ(u4::U4GraphemeCount(S(U"")), 0);
+  EXPECT_EQ(u4::U4WordSegmentCount(nullptr), 0);
+  EXPECT_TRUE(u4::U4SplitWordBoundaries(nullptr).empty());
+  EXPECT_TRUE(u4::U4SplitWordsUnicode(S(U"")).empty());
+}
+
+// Values that are not scalar values break like unassigned code points:
+// marks still attach to them.
+TEST(U4SplitGraphemes, ValuesBeyondScalarValuesBreakLikeUnassigned) {
+  u4::TU4StringPool pool;
+  const std::u32string text = {U'a', char32_t{0xD800}, char32_t{0x0301}, char32_t{0x110000}, char32_t{0xFFFFFFFF},
+                               U'\u0301', U'b'};
+  EXPECT_EQ(Of(u4::U4SplitGraphemes(S(text))),
+            (std::vector<Text>{U"a", text.substr(1, 2), text.substr(3, 1), text.substr(4, 2), U"b"}));
+  EXPECT_EQ(Of(u4::U4SplitWordBoundaries(S(text))),
+            (std::vector<Text>{U"a", text.substr(1, 2), text.substr(3, 1), text.substr(4, 2), U"b"}));
+  EXPECT_EQ(u4::detail::GraphemeClassOf(0xD800), u4::detail::gcOther);
+  EXPECT_EQ(u4::detail::WordClassOf(0xFFFFFFFF), u4::detail::wcOther);
+}
+
+TEST(U4NextGraphemeBreak, PositionsOutsideTheStringRaise) {
+  u4::TU4StringPool pool;
+  u4::IU4String* s = S(U"e\u0301\U0001F1E9\U0001F1EA!");
+  for (auto next : {u4::U4NextGraphemeBreak, u4::U4NextWordBreak}) {
+    EXPECT_THAT([&] { next(s, -1); }, ThrowsMessage<u4::ERangeError>(StrEq("Range check error")));
+    EXPECT_THAT([&] { next(s, 6); }, ThrowsMessage<u4::ERangeError>(StrEq("Range check error")));
+    EXPECT_THAT([&] { next(nullptr, 1); }, ThrowsMessage<u4::ERangeError>(StrEq("Range check error")));
+    EXPECT_EQ(next(s, 5), 5);
+    EXPECT_EQ(next(nullptr, 0), 0);
+    EXPECT_EQ(next(S(U""), 0), 0);
+  }
+  EXPECT_EQ(u4::U4NextGraphemeBreak(s, 0), 2);
+  EXPECT_EQ(u4::U4NextGraphemeBreak(s, 1), 2);
+  EXPECT_EQ(u4::U4NextGraphemeBreak(s, 2), 4);
+  EXPECT_EQ(u4::U4NextGraphemeBreak(s, 3), 4);
+}
+
+// A long run of regional indicators pairs from its first; asking from
+// anywhere inside it finds the pairing, and the whole-text functions stay
+// linear (a quadratic walk would take minutes here).
+TEST(U4NextGraphemeBreak, LongRunsOfRegionalIndicatorsPairFromTheirStart) {
+  u4::TU4StringPool pool;
+  const std::u32string flags(200001, U'\U0001F1E6');
+  u4::IU4String* s = S(U"a" + flags);
+  EXPECT_EQ(u4::U4GraphemeCount(s), 1 + 100001);
+  EXPECT_EQ(u4::U4WordSegmentCount(s), 1 + 100001);
+  EXPECT_EQ(u4::U4SplitGraphemes(s).size(), 100002u);
+  EXPECT_EQ(u4::U4NextGraphemeBreak(s, 2), 3);
+  EXPECT_EQ(u4::U4NextGraphemeBreak(s, 200000), 200001);
+  EXPECT_EQ(u4::U4NextGraphemeBreak(s, 200001), 200002);
+  EXPECT_EQ(u4::U4NextWordBreak(s, 1999), 2001);
+  EXPECT_EQ(u4::U4TruncateGraphemes(s, 3)->Length(), 5);
+}
+
+TEST(U4ReverseGraphemes, KeepsEachClusterWhole) {
+  u4::TU4StringPool pool;
+  const struct {
+    std::u32string_view in, want;
+  } kCases[] = {
+      {U"ae\u0301 \U0001F1E9\U0001F1EA \U0001F468\u200D\U0001F469\u200D\U0001F467",
+       U"\U0001F468\u200D\U0001F469\u200D\U0001F467 \U0001F1E9\U0001F1EA e\u0301a"},
+      {U"ab\r\n", U"\r\nba"},
+      {U"x", U"x"},
+      {U"", U""},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(testing::PrintToString(std::u32string(c.in)));
+    EXPECT_EQ(Of(u4::U4ReverseGraphemes(S(c.in))), Text(c.want));
+  }
+  EXPECT_EQ(u4::U4ReverseGraphemes(nullptr), nullptr);
+}
+
+TEST(U4TruncateGraphemes, CutsOnlyBetweenClusters) {
+  u4::TU4StringPool pool;
+  const std::u32string_view text = U"e\u0301t\U0001F44D\U0001F3FD";
+  const struct {
+    std::int32_t max;
+    std::u32string_view want;
+  } kCases[] = {
+      {0, U""}, {1, U"e\u0301"}, {2, U"e\u0301t"}, {3, text}, {4, text}, {2147483647, text},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.max);
+    EXPECT_EQ(Of(u4::U4TruncateGraphemes(S(text), c.max)), Text(c.want));
+  }
+  EXPECT_EQ(u4::U4TruncateGraphemes(nullptr, 3), nullptr);
+  EXPECT_EQ(Of(u4::U4TruncateGraphemes(S(U""), 3)), Text(U""));
+  EXPECT_THAT([&] { u4::U4TruncateGraphemes(S(text), -1); },
+              ThrowsMessage<u4::ERangeError>(StrEq("Range check error")));
+  EXPECT_THAT([&] { u4::U4TruncateGraphemes(nullptr, -1); },
+              ThrowsMessage<u4::ERangeError>(StrEq("Range check error")));
+}
+
+TEST(U4SplitWordBoundaries, SegmentsJoinBackToTheText) {
+  u4::TU4StringPool pool;
+  const struct {
+    std::u32string_view in;
+    std::vector<Text> want;
+  } kCases[] = {
+      {U"\u00ABBonjour\u00BB, l'homme", {U"\u00AB", U"Bonjour", U"\u00BB", U",", U" ", U"l'homme"}},
+      {U"can't stop", {U"can't", U" ", U"stop"}},
+      {U"3.14, 1,000 and v2.0", {U"3.14", U",", U" ", U"1,000", U" ", U"and", U" ", U"v2.0"}},
+      {U"a  b", {U"a", U"  ", U"b"}},
+      {U"\u65E5\u672C\u8A9E\u30AB\u30BF\u30AB\u30CA", {U"\u65E5", U"\u672C", U"\u8A9E", U"\u30AB\u30BF\u30AB\u30CA"}},
+      {U"e\u0301t\u00E9!", {U"e\u0301t\u00E9", U"!"}},                          // marks stay inside
+      {U"\n\U0001F1E6\U0001F1E7\U0001F1E6", {U"\n", U"\U0001F1E6\U0001F1E7", U"\U0001F1E6"}},  // a fuzz find
+      {U"\u05D0\"\u05D1", {U"\u05D0\"\u05D1"}},                                   // WB7b, WB7c
+      {U"snake_case", {U"snake_case"}},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(testing::PrintToString(std::u32string(c.in)));
+    EXPECT_EQ(Of(u4::U4SplitWordBoundaries(S(c.in))), c.want);
+    EXPECT_EQ(u4::U4WordSegmentCount(S(c.in)), static_cast<std::int32_t>(c.want.size()));
+  }
+}
+
+TEST(U4SplitWordsUnicode, KeepsSegmentsWithALetterDigitOrIdeograph) {
+  u4::TU4StringPool pool;
+  const struct {
+    std::u32string_view in;
+    std::vector<Text> want;
+  } kCases[] = {
+      {U"\u00ABBonjour\u00BB, l'homme! 3.5 \u65E5\u672C", {U"Bonjour", U"l'homme", U"3.5", U"\u65E5", U"\u672C"}},
+      {U"\u3053\u308C\u306F\u30DA\u30F3", {U"\u3053", U"\u308C", U"\u306F", U"\u30DA\u30F3"}},  // hiragana, katakana
+      {U"-- ... \U0001F600 !", {}},
+      {U"\u3007\u2160", {U"\u3007"}},            // an ideographic number is kept, a Roman numeral is not
+      {U"x\u0301", {U"x\u0301"}},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(testing::PrintToString(std::u32string(c.in)));
+    EXPECT_EQ(Of(u4::U4SplitWordsUnicode(S(c.in))), c.want);
+  }
+}
+
 }  // namespace
