@@ -8,4 +8,6 @@
 #include "u4wrap.h"     // operations that accept null handles
 #include "u4builder.h"  // the growable string builder
 #include "u4case.h"     // case mapping, comparators, sorting
+#include "u4props.h"    // properties of one code point
+#include "u4norm.h"     // normalization, full case mapping and folding
 #include "u4seg.h"      // grapheme clusters, word boundaries, display width
