@@ -6,9 +6,11 @@
 #include <cstdint>
 #include <memory>
 
+#include "internal/u4stages.h"
+
 namespace u4 {
 namespace detail {
-// The class tables (kGraphemeIndex/Values, kWordIndex/Values).
+// The class tables: kGrapheme* and kWord* (three stages each).
 #include "u4seg_tables.inc"
 }  // namespace detail
 
@@ -19,18 +21,16 @@ using detail::TWordClass;
 
 constexpr UCS4Char kCodePointLimit = 0x110000;
 
-inline std::uint8_t ClassByte(const std::uint8_t* index, const std::uint8_t* values, UCS4Char c) noexcept {
-  if (c >= kCodePointLimit) return 0;  // unassigned: Other in both tables
-  const std::size_t block = std::size_t{index[c >> detail::kSegBlockShift]} << detail::kSegBlockShift;
-  return values[block | (c & detail::kSegBlockMask)];
-}
-
 inline TGraphemeClass GraphemeClass(UCS4Char c) noexcept {
-  return static_cast<TGraphemeClass>(ClassByte(detail::kGraphemeIndex, detail::kGraphemeValues, c));
+  if (c >= kCodePointLimit) return detail::gcOther;  // unassigned
+  return static_cast<TGraphemeClass>(detail::StageLookup<detail::kGraphemeShiftHigh, detail::kGraphemeShiftLow>(
+      detail::kGraphemeTop, detail::kGraphemeMid, detail::kGraphemeData, c));
 }
 
 inline std::uint8_t WordByte(UCS4Char c) noexcept {
-  return ClassByte(detail::kWordIndex, detail::kWordValues, c);
+  if (c >= kCodePointLimit) return detail::wcOther;  // unassigned, no content
+  return detail::StageLookup<detail::kWordShiftHigh, detail::kWordShiftLow>(detail::kWordTop, detail::kWordMid,
+                                                                            detail::kWordData, c);
 }
 
 inline TWordClass WordClass(UCS4Char c) noexcept {

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <fstream>
 #include <random>
 #include <string>
 #include <string_view>
@@ -16,9 +17,6 @@ namespace {
 
 using testing::StrEq;
 using testing::ThrowsMessage;
-
-// The Unicode 16.0 conformance lines (kGraphemeBreakTest, kWordBreakTest).
-#include "u4seg_conformance.inc"
 
 // One conformance line: its code points and the boundaries inside and at
 // both ends.
@@ -68,8 +66,21 @@ std::vector<Text> Pieces(const TCase& c) {
   return out;
 }
 
+// The lines of a conformance file (tests/data, written by
+// tools/gen_seg_tables.mjs), without its comment lines.
+std::vector<std::string> ReadLines(const char* name) {
+  std::ifstream in(std::string(U4_TEST_DATA_DIR) + "/" + name);
+  std::vector<std::string> lines;
+  for (std::string line; std::getline(in, line);) {
+    if (!line.empty() && line[0] != '/') lines.push_back(line);
+  }
+  return lines;
+}
+
 TEST(Conformance, EveryGraphemeBreakTestLine) {
-  for (const char* line : kGraphemeBreakTest) {
+  const std::vector<std::string> lines = ReadLines("grapheme_break_test.txt");
+  ASSERT_EQ(lines.size(), 1093u);
+  for (const std::string& line : lines) {
     u4::TU4StringPool pool;
     SCOPED_TRACE(line);
     const TCase c = Parse(line);
@@ -87,7 +98,9 @@ TEST(Conformance, EveryGraphemeBreakTestLine) {
 }
 
 TEST(Conformance, EveryWordBreakTestLine) {
-  for (const char* line : kWordBreakTest) {
+  const std::vector<std::string> lines = ReadLines("word_break_test.txt");
+  ASSERT_EQ(lines.size(), 1826u);
+  for (const std::string& line : lines) {
     u4::TU4StringPool pool;
     SCOPED_TRACE(line);
     const TCase c = Parse(line);

@@ -1,7 +1,6 @@
 #!/bin/sh
-# Reruns tools/gen_seg_tables.mjs on the pinned data and compares its two
-# outputs with lib/u4seg_tables.inc and tests/u4seg_conformance.inc; run by
-# ctest as seggen_regenerate.
+# Reruns tools/gen_seg_tables.mjs on the pinned data into WORKDIR and
+# compares its three outputs with the committed ones. Run by ctest.
 #
 #   seggen.sh REPO WORKDIR
 #
@@ -21,21 +20,16 @@ if [ ! -f "$data/auxiliary/GraphemeBreakProperty.json" ]; then
   echo "SKIP: $data not installed; run 'npm ci' in tools/ to check the tables against the Unicode data"
   exit $skip
 fi
+rm -rf "$work"
 mkdir -p "$work"
-tables="$work/u4seg_tables.inc"
-cases="$work/u4seg_conformance.inc"
-rm -f "$tables" "$cases"
-node "$repo/tools/gen_seg_tables.mjs" --out "$tables" --tests-out "$cases" || { echo "FAIL: the generator failed"; exit 1; }
+node "$repo/tools/gen_seg_tables.mjs" --out "$work" || { echo "FAIL: the generator failed"; exit 1; }
 status=0
-for pair in "$tables:lib/u4seg_tables.inc" "$cases:tests/u4seg_conformance.inc"; do
-  fresh=${pair%%:*}
-  committed=${pair#*:}
-  if ! cmp -s "$fresh" "$repo/$committed"; then
-    echo "FAIL: $committed differs from what the generator writes now:"
-    diff -u "$repo/$committed" "$fresh" | head -40
+for file in lib/u4seg_tables.inc tests/data/grapheme_break_test.txt tests/data/word_break_test.txt; do
+  if ! cmp -s "$work/$file" "$repo/$file"; then
+    echo "FAIL: $file differs from what the generator writes now:"
+    diff -u "$repo/$file" "$work/$file" | head -40
     status=1
-  else
-    echo "$committed matches the generator's output"
   fi
 done
+[ $status -eq 0 ] && echo "the segmentation tables and conformance lines match the generator's output"
 exit $status
