@@ -3,7 +3,8 @@
 // position they give the first boundary of that walk after it; the split
 // functions cut at exactly those boundaries, so joining the pieces gives the
 // input; the counts equal the number of pieces; reversing and truncating keep
-// clusters whole; the source string is never changed.
+// clusters whole; the display width is the sum of the clusters' widths, each
+// 0, 1 or 2; the source string is never changed.
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -92,6 +93,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   FUZZ_CHECK(fuzz::CodePoints(u4::U4ReverseGraphemes(source)) == reversed);
   FUZZ_CHECK(fuzz::CodePoints(u4::U4TruncateGraphemes(source, truncateTo)) == truncated);
+  // Width: cluster by cluster, at most two columns each.
+  std::int32_t width = 0;
+  for (const u32string& piece : clusterPieces) {
+    const std::int32_t w = u4::U4DisplayWidth(S(piece));
+    FUZZ_CHECK(w >= 0 && w <= 2);
+    width += w;
+  }
+  FUZZ_CHECK(u4::U4DisplayWidth(source) == width);
 
   // Words.
   const std::vector<std::int32_t> words = Walk(source, length, u4::U4NextWordBreak);

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "internal/u4props_lookup.h"
 #include "internal/u4stages.h"
 
 namespace u4 {
@@ -19,7 +20,7 @@ namespace {
 using detail::TGraphemeClass;
 using detail::TWordClass;
 
-constexpr UCS4Char kCodePointLimit = 0x110000;
+using detail::kCodePointLimit;
 
 inline TGraphemeClass GraphemeClass(UCS4Char c) noexcept {
   if (c >= kCodePointLimit) return detail::gcOther;  // unassigned
@@ -383,6 +384,33 @@ std::size_t NextWord(const Text& text, std::size_t pos) {
 }
 
 // ---------------------------------------------------------------------------
+// Display width
+
+inline std::int32_t CharWidth(UCS4Char c) noexcept {
+  return static_cast<std::int32_t>((detail::PropsWord(c) >> detail::kWidthShift) & 3);
+}
+
+constexpr UCS4Char kZeroWidthJoiner = 0x200D;
+constexpr UCS4Char kEmojiPresentationSelector = 0xFE0F;
+
+// A cluster is as wide as its widest code point, except an emoji sequence:
+// one that asks for emoji presentation (U+FE0F after its first code point, as
+// in keycaps and "❤️") or joins a pictograph to more with ZWJ. Terminals draw
+// those as one emoji, two columns, whatever its parts would take.
+std::int32_t ClusterWidth(const UCS4Char* cluster, std::size_t count) noexcept {
+  std::int32_t width = CharWidth(cluster[0]);
+  if (count == 1) return width;
+  bool emoji = false;
+  const bool pictograph = GraphemeClass(cluster[0]) == detail::gcExtPict;
+  for (std::size_t i = 1; i < count; ++i) {
+    const UCS4Char c = cluster[i];
+    width = std::max(width, CharWidth(c));
+    emoji = emoji || c == kEmojiPresentationSelector || (pictograph && c == kZeroWidthJoiner);
+  }
+  return emoji ? 2 : width;
+}
+
+// ---------------------------------------------------------------------------
 // Shared by the public functions
 
 // Checks `Pos` against the length of `S` (null: 0).
@@ -506,6 +534,22 @@ TU4StringArray U4SplitWordsUnicode(const IU4String* S) {
 std::int32_t U4WordSegmentCount(const IU4String* S) {
   const detail::TCodePoints text(S);
   return static_cast<std::int32_t>(detail::CountWordSegments(text.span()));
+}
+
+std::int32_t U4DisplayWidth(const IU4String* S) {
+  const detail::TCodePoints text(S);
+  std::int64_t width = 0;
+  std::size_t start = 0;
+  auto add = [&](std::size_t end) {
+    width += ClusterWidth(text.data() + start, end - start);
+    start = end;
+    return true;
+  };
+  if (!text.empty()) {
+    ScanGraphemes(TMemoryText{text.data(), text.size()}, 0, true, add);
+    add(text.size());
+  }
+  return detail::CheckedI32(width);
 }
 
 // ---------------------------------------------------------------------------

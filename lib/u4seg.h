@@ -124,6 +124,22 @@ TU4StringArray U4SplitWordsUnicode(const IU4String* S);
 //   U4WordSegmentCount(U4FromUTF8("can't stop"))  // 3
 std::int32_t U4WordSegmentCount(const IU4String* S);
 
+// U4DisplayWidth()
+//
+// The columns `S` takes in a terminal, summed per grapheme cluster: a cluster
+// is as wide as its widest code point (U4CharWidth: 0, 1 or 2), except an
+// emoji sequence, which takes 2: a cluster with U+FE0F (emoji presentation)
+// after its first code point, or one that starts with an Extended_Pictographic
+// and holds a ZWJ. Controls, CR and LF take 0 columns. Null and empty give 0.
+// Raises ERangeError when the sum exceeds 2147483647.
+//
+// Example:
+//   U4DisplayWidth(U4FromUTF8("e\u0301t\u00E9"))   // 3
+//   U4DisplayWidth(U4FromUTF8("日本"))             // 4
+//   U4DisplayWidth(U4FromUTF8("👨‍👩‍👧 ❤️"))          // 5
+//   U4DisplayWidth(U4FromUTF8("\u1100\u1161\u11A8"))  // 2 (one syllable)
+std::int32_t U4DisplayWidth(const IU4String* S);
+
 // Internal: for tests.
 namespace detail {
 

@@ -282,4 +282,35 @@ TEST(U4SplitWordsUnicode, KeepsSegmentsWithALetterDigitOrIdeograph) {
   }
 }
 
+TEST(U4DisplayWidth, SumsTheWidestCodePointOfEachCluster) {
+  u4::TU4StringPool pool;
+  const struct {
+    std::u32string_view in;
+    std::int32_t want;
+  } kCases[] = {
+      {U"", 0},
+      {U"abc", 3},
+      {U"e\u0301t\u00E9", 3},                                         // marks take no column
+      {U"\u65E5\u672C", 4},                                            // wide
+      {U"\uFF21", 2},                                                   // fullwidth
+      {U"\U0001F600", 2},
+      {U"\U0001F468\u200D\U0001F469\u200D\U0001F467", 2},             // one family, not three people
+      {U"\u2764\uFE0F", 2},                                             // emoji presentation asked for
+      {U"\u2764", 1},                                                    // text presentation by default
+      {U"1\uFE0F\u20E3", 2},                                            // keycap
+      {U"\U0001F441\u200D\U0001F5E8", 2},                               // two narrow pictographs joined
+      {U"\U0001F1E9\U0001F1EA", 2},                                      // a flag
+      {U"\U0001F44D\U0001F3FD", 2},                                      // skin tone
+      {U"\u1100\u1161\u11A8", 2},                                       // jamo: one syllable
+      {U"a\u200D", 1},                                                   // ZWJ after a letter is no emoji
+      {U"\r\n\t\u00AD", 1},                                            // controls 0, soft hyphen 1
+      {U"\u0301", 0},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(testing::PrintToString(std::u32string(c.in)));
+    EXPECT_EQ(u4::U4DisplayWidth(S(c.in)), c.want);
+  }
+  EXPECT_EQ(u4::U4DisplayWidth(nullptr), 0);
+}
+
 }  // namespace
