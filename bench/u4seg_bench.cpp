@@ -56,7 +56,8 @@ const u4::IU4String* MixedString() {
 }
 
 void Done(benchmark::State& state, std::size_t segments) {
-  state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()) * static_cast<std::int64_t>(MixedText().size()));
+  state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()) *
+                          static_cast<std::int64_t>(MixedText().size()));
   state.counters["segments"] = static_cast<double>(segments);
 }
 
@@ -224,38 +225,38 @@ class TPlainWords {
     using namespace u4::detail;
     const C before = At(i - 1);
     const C b = At(i);
-    if (before == wcCR && b == wcLF) return false;                                    // WB3
-    if (Newline(before) || Newline(b)) return true;                                   // WB3a, WB3b
+    if (before == wcCR && b == wcLF) return false;                                   // WB3
+    if (Newline(before) || Newline(b)) return true;                                  // WB3a, WB3b
     if (before == wcZWJ && (b == wcExtPict || b == wcALetterExtPict)) return false;  // WB3c
-    if (before == wcWSegSpace && b == wcWSegSpace) return false;                      // WB3d
-    if (Ignored(b)) return false;                                                     // WB4
+    if (before == wcWSegSpace && b == wcWSegSpace) return false;                     // WB3d
+    if (Ignored(b)) return false;                                                    // WB4
     const long p = CountedAtOrBefore(static_cast<long>(i) - 1);
     const C a = Ignored(ClassAt(p)) ? wcOther : ClassAt(p);
     // The code points one further either way, read only by the rules that need them.
     auto a2 = [&] { return p <= 0 ? wcOther : ClassAt(CountedAtOrBefore(p - 1)); };
     auto c2 = [&] { return ClassAt(CountedAfter(i)); };
-    if (AHLetter(a) && AHLetter(b)) return false;                                    // WB5
-    if (AHLetter(a) && MidLetterQ(b) && AHLetter(c2())) return false;                // WB6
-    if (MidLetterQ(a) && AHLetter(b) && AHLetter(a2())) return false;                // WB7
-    if (a == wcHebrewLetter && b == wcSingleQuote) return false;                     // WB7a
-    if (a == wcHebrewLetter && b == wcDoubleQuote && c2() == wcHebrewLetter) return false;   // WB7b
-    if (a == wcDoubleQuote && b == wcHebrewLetter && a2() == wcHebrewLetter) return false;   // WB7c
-    if (a == wcNumeric && b == wcNumeric) return false;                              // WB8
-    if (AHLetter(a) && b == wcNumeric) return false;                                 // WB9
-    if (a == wcNumeric && AHLetter(b)) return false;                                 // WB10
-    if (MidNumQ(a) && b == wcNumeric && a2() == wcNumeric) return false;             // WB11
-    if (a == wcNumeric && MidNumQ(b) && c2() == wcNumeric) return false;             // WB12
-    if (a == wcKatakana && b == wcKatakana) return false;                            // WB13
+    if (AHLetter(a) && AHLetter(b)) return false;                                           // WB5
+    if (AHLetter(a) && MidLetterQ(b) && AHLetter(c2())) return false;                       // WB6
+    if (MidLetterQ(a) && AHLetter(b) && AHLetter(a2())) return false;                       // WB7
+    if (a == wcHebrewLetter && b == wcSingleQuote) return false;                            // WB7a
+    if (a == wcHebrewLetter && b == wcDoubleQuote && c2() == wcHebrewLetter) return false;  // WB7b
+    if (a == wcDoubleQuote && b == wcHebrewLetter && a2() == wcHebrewLetter) return false;  // WB7c
+    if (a == wcNumeric && b == wcNumeric) return false;                                     // WB8
+    if (AHLetter(a) && b == wcNumeric) return false;                                        // WB9
+    if (a == wcNumeric && AHLetter(b)) return false;                                        // WB10
+    if (MidNumQ(a) && b == wcNumeric && a2() == wcNumeric) return false;                    // WB11
+    if (a == wcNumeric && MidNumQ(b) && c2() == wcNumeric) return false;                    // WB12
+    if (a == wcKatakana && b == wcKatakana) return false;                                   // WB13
     if ((AHLetter(a) || a == wcNumeric || a == wcKatakana || a == wcExtendNumLet) && b == wcExtendNumLet) {
-      return false;                                                                  // WB13a
+      return false;  // WB13a
     }
     if (a == wcExtendNumLet && (AHLetter(b) || b == wcNumeric || b == wcKatakana)) return false;  // WB13b
-    if (a == wcRegionalIndicator && b == wcRegionalIndicator) {                     // WB15, WB16
+    if (a == wcRegionalIndicator && b == wcRegionalIndicator) {                                   // WB15, WB16
       std::size_t run = 0;
       for (long k = p; k >= 0 && ClassAt(k) == wcRegionalIndicator; k = CountedAtOrBefore(k - 1)) ++run;
       return run % 2 == 0;
     }
-    return true;                                                                     // WB999
+    return true;  // WB999
   }
 };
 

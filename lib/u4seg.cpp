@@ -51,9 +51,7 @@ enum TGraphemeRule : std::uint8_t { grBreak, grKeep, grConjunct, grEmoji, grRegi
 constexpr unsigned kGraphemeStride = 32;  // row length: a shift, not a multiply
 static_assert(detail::gcCount <= kGraphemeStride);
 
-constexpr bool IsControlLike(unsigned c) {
-  return c == detail::gcCR || c == detail::gcLF || c == detail::gcControl;
-}
+constexpr bool IsControlLike(unsigned c) { return c == detail::gcCR || c == detail::gcLF || c == detail::gcControl; }
 
 constexpr bool IsGraphemeExtend(unsigned c) {
   return c == detail::gcExtend || c == detail::gcExtendLinker || c == detail::gcExtendInCB;
@@ -66,22 +64,22 @@ constexpr bool IsConjunctLink(unsigned c) {
 
 constexpr TGraphemeRule GraphemeRule(unsigned a, unsigned b) {
   using namespace detail;
-  if (a == gcCR && b == gcLF) return grKeep;                          // GB3
-  if (IsControlLike(a) || IsControlLike(b)) return grBreak;           // GB4, GB5
+  if (a == gcCR && b == gcLF) return grKeep;                                         // GB3
+  if (IsControlLike(a) || IsControlLike(b)) return grBreak;                          // GB4, GB5
   if (a == gcL && (b == gcL || b == gcV || b == gcLV || b == gcLVT)) return grKeep;  // GB6
   if ((a == gcLV || a == gcV) && (b == gcV || b == gcT)) return grKeep;              // GB7
-  if ((a == gcLVT || a == gcT) && b == gcT) return grKeep;                          // GB8
-  if (IsGraphemeExtend(b) || b == gcZWJ) return grKeep;               // GB9
-  if (b == gcSpacingMark) return grKeep;                              // GB9a
-  if (a == gcPrepend) return grKeep;                                  // GB9b
-  if (IsConjunctLink(a) && b == gcConsonant) return grConjunct;       // GB9c
-  if (a == gcZWJ && b == gcExtPict) return grEmoji;                   // GB11
-  if (a == gcRegionalIndicator && b == gcRegionalIndicator) return grRegional;  // GB12, GB13
-  return grBreak;                                                     // GB999
+  if ((a == gcLVT || a == gcT) && b == gcT) return grKeep;                           // GB8
+  if (IsGraphemeExtend(b) || b == gcZWJ) return grKeep;                              // GB9
+  if (b == gcSpacingMark) return grKeep;                                             // GB9a
+  if (a == gcPrepend) return grKeep;                                                 // GB9b
+  if (IsConjunctLink(a) && b == gcConsonant) return grConjunct;                      // GB9c
+  if (a == gcZWJ && b == gcExtPict) return grEmoji;                                  // GB11
+  if (a == gcRegionalIndicator && b == gcRegionalIndicator) return grRegional;       // GB12, GB13
+  return grBreak;                                                                    // GB999
 }
 
 constexpr auto kGraphemeRules = [] {
-  std::array<std::uint8_t, kGraphemeStride * detail::gcCount> rules{};
+  std::array<std::uint8_t, std::size_t{kGraphemeStride} * detail::gcCount> rules{};
   for (unsigned a = 0; a < detail::gcCount; ++a) {
     for (unsigned b = 0; b < detail::gcCount; ++b) rules[a * kGraphemeStride + b] = GraphemeRule(a, b);
   }
@@ -208,12 +206,8 @@ constexpr unsigned kAfterIgnored = 1;  // state = class + variant * kWordStride
 constexpr unsigned kAfterZWJ = 2;
 constexpr unsigned kWordStates = 3 * kWordStride;
 
-constexpr bool IsIgnored(unsigned c) {
-  return c == detail::wcExtend || c == detail::wcFormat || c == detail::wcZWJ;
-}
-constexpr bool IsNewline(unsigned c) {
-  return c == detail::wcCR || c == detail::wcLF || c == detail::wcNewline;
-}
+constexpr bool IsIgnored(unsigned c) { return c == detail::wcExtend || c == detail::wcFormat || c == detail::wcZWJ; }
+constexpr bool IsNewline(unsigned c) { return c == detail::wcCR || c == detail::wcLF || c == detail::wcNewline; }
 constexpr bool IsAHLetter(unsigned c) {
   return c == detail::wcALetter || c == detail::wcALetterExtPict || c == detail::wcHebrewLetter;
 }
@@ -228,35 +222,35 @@ constexpr TWordRule WordRule(unsigned state, unsigned b) {
   using namespace detail;
   const unsigned a = state % kWordStride;
   const unsigned variant = state / kWordStride;
-  if (a == wcCR && b == wcLF && variant == 0) return wrKeep;                   // WB3
-  if (IsNewline(a) || IsNewline(b)) {                                          // WB3a, WB3b
+  if (a == wcCR && b == wcLF && variant == 0) return wrKeep;      // WB3
+  if (IsNewline(a) || IsNewline(b)) {                             // WB3a, WB3b
     return b == wcRegionalIndicator ? wrRegionalStart : wrBreak;  // a run of them starts here all the same
   }
   if (variant == kAfterZWJ && (b == wcExtPict || b == wcALetterExtPict)) return wrKeep;  // WB3c
-  if (a == wcWSegSpace && b == wcWSegSpace && variant == 0) return wrKeep;     // WB3d
-  if (IsIgnored(b)) return wrKeep;                                             // WB4
-  if (IsAHLetter(a) && IsAHLetter(b)) return wrKeep;                           // WB5
-  if (a == wcHebrewLetter && b == wcSingleQuote) return wrKeep;                // WB7a
-  if (a == wcHebrewLetter && b == wcDoubleQuote) return wrAheadHebrew;         // WB7b
-  if (IsAHLetter(a) && IsMidLetterQ(b)) return wrAheadLetter;                  // WB6
-  if (IsMidLetterQ(a) && IsAHLetter(b)) return wrBehindLetter;                 // WB7
-  if (a == wcDoubleQuote && b == wcHebrewLetter) return wrBehindHebrew;        // WB7c
-  if (a == wcNumeric && b == wcNumeric) return wrKeep;                         // WB8
-  if (IsAHLetter(a) && b == wcNumeric) return wrKeep;                          // WB9
-  if (a == wcNumeric && IsAHLetter(b)) return wrKeep;                          // WB10
-  if (IsMidNumQ(a) && b == wcNumeric) return wrBehindNumeric;                  // WB11
-  if (a == wcNumeric && IsMidNumQ(b)) return wrAheadNumeric;                   // WB12
-  if (a == wcKatakana && b == wcKatakana) return wrKeep;                       // WB13
+  if (a == wcWSegSpace && b == wcWSegSpace && variant == 0) return wrKeep;               // WB3d
+  if (IsIgnored(b)) return wrKeep;                                                       // WB4
+  if (IsAHLetter(a) && IsAHLetter(b)) return wrKeep;                                     // WB5
+  if (a == wcHebrewLetter && b == wcSingleQuote) return wrKeep;                          // WB7a
+  if (a == wcHebrewLetter && b == wcDoubleQuote) return wrAheadHebrew;                   // WB7b
+  if (IsAHLetter(a) && IsMidLetterQ(b)) return wrAheadLetter;                            // WB6
+  if (IsMidLetterQ(a) && IsAHLetter(b)) return wrBehindLetter;                           // WB7
+  if (a == wcDoubleQuote && b == wcHebrewLetter) return wrBehindHebrew;                  // WB7c
+  if (a == wcNumeric && b == wcNumeric) return wrKeep;                                   // WB8
+  if (IsAHLetter(a) && b == wcNumeric) return wrKeep;                                    // WB9
+  if (a == wcNumeric && IsAHLetter(b)) return wrKeep;                                    // WB10
+  if (IsMidNumQ(a) && b == wcNumeric) return wrBehindNumeric;                            // WB11
+  if (a == wcNumeric && IsMidNumQ(b)) return wrAheadNumeric;                             // WB12
+  if (a == wcKatakana && b == wcKatakana) return wrKeep;                                 // WB13
   if ((IsAHLetter(a) || a == wcNumeric || a == wcKatakana || a == wcExtendNumLet) && b == wcExtendNumLet) {
-    return wrKeep;                                                             // WB13a
+    return wrKeep;  // WB13a
   }
   if (a == wcExtendNumLet && (IsAHLetter(b) || b == wcNumeric || b == wcKatakana)) return wrKeep;  // WB13b
-  if (b == wcRegionalIndicator) return a == wcRegionalIndicator ? wrRegional : wrRegionalStart;  // WB15, WB16
-  return wrBreak;                                                              // WB999
+  if (b == wcRegionalIndicator) return a == wcRegionalIndicator ? wrRegional : wrRegionalStart;    // WB15, WB16
+  return wrBreak;                                                                                  // WB999
 }
 
 constexpr auto kWordRules = [] {
-  std::array<std::uint8_t, kWordStates * kWordStride> rules{};
+  std::array<std::uint8_t, std::size_t{kWordStates} * kWordStride> rules{};
   for (unsigned s = 0; s < kWordStates; ++s) {
     for (unsigned b = 0; b < detail::wcCount; ++b) rules[s * kWordStride + b] = WordRule(s, b);
   }
@@ -343,12 +337,24 @@ void ScanWords(const Text& text, std::size_t from, OnBoundary onBoundary) {
     bool boundary = rule == wrBreak;
     if (rule > wrKeep) {
       switch (rule) {
-        case wrAheadLetter: boundary = !IsAHLetter(NextCounted(text, j)); break;
-        case wrAheadHebrew: boundary = NextCounted(text, j) != detail::wcHebrewLetter; break;
-        case wrAheadNumeric: boundary = NextCounted(text, j) != detail::wcNumeric; break;
-        case wrBehindLetter: boundary = !IsAHLetter(previous); break;
-        case wrBehindHebrew: boundary = previous != detail::wcHebrewLetter; break;
-        case wrBehindNumeric: boundary = previous != detail::wcNumeric; break;
+        case wrAheadLetter:
+          boundary = !IsAHLetter(NextCounted(text, j));
+          break;
+        case wrAheadHebrew:
+          boundary = NextCounted(text, j) != detail::wcHebrewLetter;
+          break;
+        case wrAheadNumeric:
+          boundary = NextCounted(text, j) != detail::wcNumeric;
+          break;
+        case wrBehindLetter:
+          boundary = !IsAHLetter(previous);
+          break;
+        case wrBehindHebrew:
+          boundary = previous != detail::wcHebrewLetter;
+          break;
+        case wrBehindNumeric:
+          boundary = previous != detail::wcNumeric;
+          break;
         case wrRegional:
           boundary = !regionalOdd;
           regionalOdd = !regionalOdd;

@@ -147,17 +147,51 @@ namespace detail {
 // value, with Other split by Extended_Pictographic and InCB=Consonant and
 // Extend by InCB (Linker, Extend), so one table lookup serves every rule.
 enum TGraphemeClass : std::uint8_t {
-  gcOther, gcCR, gcLF, gcControl, gcExtend, gcExtendLinker, gcExtendInCB, gcZWJ, gcRegionalIndicator,
-  gcPrepend, gcSpacingMark, gcL, gcV, gcT, gcLV, gcLVT, gcExtPict, gcConsonant,
+  gcOther,
+  gcCR,
+  gcLF,
+  gcControl,
+  gcExtend,
+  gcExtendLinker,
+  gcExtendInCB,
+  gcZWJ,
+  gcRegionalIndicator,
+  gcPrepend,
+  gcSpacingMark,
+  gcL,
+  gcV,
+  gcT,
+  gcLV,
+  gcLVT,
+  gcExtPict,
+  gcConsonant,
   gcCount
 };
 
 // The class of a code point for words: its Word_Break value, with Other and
 // ALetter split by Extended_Pictographic.
 enum TWordClass : std::uint8_t {
-  wcOther, wcCR, wcLF, wcNewline, wcExtend, wcZWJ, wcFormat, wcRegionalIndicator, wcKatakana,
-  wcHebrewLetter, wcALetter, wcSingleQuote, wcDoubleQuote, wcMidNumLet, wcMidLetter, wcMidNum,
-  wcNumeric, wcExtendNumLet, wcWSegSpace, wcExtPict, wcALetterExtPict,
+  wcOther,
+  wcCR,
+  wcLF,
+  wcNewline,
+  wcExtend,
+  wcZWJ,
+  wcFormat,
+  wcRegionalIndicator,
+  wcKatakana,
+  wcHebrewLetter,
+  wcALetter,
+  wcSingleQuote,
+  wcDoubleQuote,
+  wcMidNumLet,
+  wcMidLetter,
+  wcMidNum,
+  wcNumeric,
+  wcExtendNumLet,
+  wcWSegSpace,
+  wcExtPict,
+  wcALetterExtPict,
   wcCount
 };
 

@@ -126,15 +126,15 @@ TEST(U4SplitGraphemes, KeepsWhatAReaderSeesAsOneCharacter) {
       {U"ae\u0301 \U0001F1E9\U0001F1EA \U0001F468\u200D\U0001F469\u200D\U0001F467",
        {U"a", U"e\u0301", U" ", U"\U0001F1E9\U0001F1EA", U" ", U"\U0001F468\u200D\U0001F469\u200D\U0001F467"}},
       {U"\r\n\n\r", {U"\r\n", U"\n", U"\r"}},
-      {U"\U0001F44D\U0001F3FD!", {U"\U0001F44D\U0001F3FD", U"!"}},                   // skin tone
-      {U"\u1100\u1161\u11A8\uAC00", {U"\u1100\u1161\u11A8", U"\uAC00"}},              // conjoining jamo
-      {U"\u0915\u094D\u0937\u093F", {U"\u0915\u094D\u0937\u093F"}},                 // conjunct (GB9c)
+      {U"\U0001F44D\U0001F3FD!", {U"\U0001F44D\U0001F3FD", U"!"}},        // skin tone
+      {U"\u1100\u1161\u11A8\uAC00", {U"\u1100\u1161\u11A8", U"\uAC00"}},  // conjoining jamo
+      {U"\u0915\u094D\u0937\u093F", {U"\u0915\u094D\u0937\u093F"}},       // conjunct (GB9c)
       {U"\u0915\u094D\u200D\u0937", {U"\u0915\u094D\u200D\u0937"}},
-      {U"\u0915\u093C\u0937", {U"\u0915\u093C", U"\u0937"}},                          // no linker: two
+      {U"\u0915\u093C\u0937", {U"\u0915\u093C", U"\u0937"}},  // no linker: two
       {U"\U0001F1E6\U0001F1E7\U0001F1E8", {U"\U0001F1E6\U0001F1E7", U"\U0001F1E8"}},
-      {U"a\u200D\U0001F600", {U"a\u200D", U"\U0001F600"}},                            // ZWJ after a letter
-      {U"\u0600a", {U"\u0600a"}},                                                         // prepend
-      {U"\u0301", {U"\u0301"}},                                                           // a lone mark
+      {U"a\u200D\U0001F600", {U"a\u200D", U"\U0001F600"}},  // ZWJ after a letter
+      {U"\u0600a", {U"\u0600a"}},                           // prepend
+      {U"\u0301", {U"\u0301"}},                             // a lone mark
   };
   for (const auto& c : kCases) {
     SCOPED_TRACE(testing::PrintToString(std::u32string(c.in)));
@@ -158,8 +158,8 @@ TEST(U4SplitGraphemes, NullAndEmptyGiveNothing) {
 // marks still attach to them.
 TEST(U4SplitGraphemes, ValuesBeyondScalarValuesBreakLikeUnassigned) {
   u4::TU4StringPool pool;
-  const std::u32string text = {U'a', char32_t{0xD800}, char32_t{0x0301}, char32_t{0x110000}, char32_t{0xFFFFFFFF},
-                               U'\u0301', U'b'};
+  const std::u32string text = {
+      U'a', char32_t{0xD800}, char32_t{0x0301}, char32_t{0x110000}, char32_t{0xFFFFFFFF}, U'\u0301', U'b'};
   EXPECT_EQ(Of(u4::U4SplitGraphemes(S(text))),
             (std::vector<Text>{U"a", text.substr(1, 2), text.substr(3, 1), text.substr(4, 2), U"b"}));
   EXPECT_EQ(Of(u4::U4SplitWordBoundaries(S(text))),
@@ -252,9 +252,9 @@ TEST(U4SplitWordBoundaries, SegmentsJoinBackToTheText) {
       {U"3.14, 1,000 and v2.0", {U"3.14", U",", U" ", U"1,000", U" ", U"and", U" ", U"v2.0"}},
       {U"a  b", {U"a", U"  ", U"b"}},
       {U"\u65E5\u672C\u8A9E\u30AB\u30BF\u30AB\u30CA", {U"\u65E5", U"\u672C", U"\u8A9E", U"\u30AB\u30BF\u30AB\u30CA"}},
-      {U"e\u0301t\u00E9!", {U"e\u0301t\u00E9", U"!"}},                          // marks stay inside
+      {U"e\u0301t\u00E9!", {U"e\u0301t\u00E9", U"!"}},                                         // marks stay inside
       {U"\n\U0001F1E6\U0001F1E7\U0001F1E6", {U"\n", U"\U0001F1E6\U0001F1E7", U"\U0001F1E6"}},  // a fuzz find
-      {U"\u05D0\"\u05D1", {U"\u05D0\"\u05D1"}},                                   // WB7b, WB7c
+      {U"\u05D0\"\u05D1", {U"\u05D0\"\u05D1"}},                                                // WB7b, WB7c
       {U"snake_case", {U"snake_case"}},
   };
   for (const auto& c : kCases) {
@@ -273,7 +273,7 @@ TEST(U4SplitWordsUnicode, KeepsSegmentsWithALetterDigitOrIdeograph) {
       {U"\u00ABBonjour\u00BB, l'homme! 3.5 \u65E5\u672C", {U"Bonjour", U"l'homme", U"3.5", U"\u65E5", U"\u672C"}},
       {U"\u3053\u308C\u306F\u30DA\u30F3", {U"\u3053", U"\u308C", U"\u306F", U"\u30DA\u30F3"}},  // hiragana, katakana
       {U"-- ... \U0001F600 !", {}},
-      {U"\u3007\u2160", {U"\u3007"}},            // an ideographic number is kept, a Roman numeral is not
+      {U"\u3007\u2160", {U"\u3007"}},  // an ideographic number is kept, a Roman numeral is not
       {U"x\u0301", {U"x\u0301"}},
   };
   for (const auto& c : kCases) {
@@ -290,20 +290,20 @@ TEST(U4DisplayWidth, SumsTheWidestCodePointOfEachCluster) {
   } kCases[] = {
       {U"", 0},
       {U"abc", 3},
-      {U"e\u0301t\u00E9", 3},                                         // marks take no column
-      {U"\u65E5\u672C", 4},                                            // wide
-      {U"\uFF21", 2},                                                   // fullwidth
+      {U"e\u0301t\u00E9", 3},  // marks take no column
+      {U"\u65E5\u672C", 4},    // wide
+      {U"\uFF21", 2},          // fullwidth
       {U"\U0001F600", 2},
-      {U"\U0001F468\u200D\U0001F469\u200D\U0001F467", 2},             // one family, not three people
-      {U"\u2764\uFE0F", 2},                                             // emoji presentation asked for
-      {U"\u2764", 1},                                                    // text presentation by default
-      {U"1\uFE0F\u20E3", 2},                                            // keycap
-      {U"\U0001F441\u200D\U0001F5E8", 2},                               // two narrow pictographs joined
-      {U"\U0001F1E9\U0001F1EA", 2},                                      // a flag
-      {U"\U0001F44D\U0001F3FD", 2},                                      // skin tone
-      {U"\u1100\u1161\u11A8", 2},                                       // jamo: one syllable
-      {U"a\u200D", 1},                                                   // ZWJ after a letter is no emoji
-      {U"\r\n\t\u00AD", 1},                                            // controls 0, soft hyphen 1
+      {U"\U0001F468\u200D\U0001F469\u200D\U0001F467", 2},  // one family, not three people
+      {U"\u2764\uFE0F", 2},                                // emoji presentation asked for
+      {U"\u2764", 1},                                      // text presentation by default
+      {U"1\uFE0F\u20E3", 2},                               // keycap
+      {U"\U0001F441\u200D\U0001F5E8", 2},                  // two narrow pictographs joined
+      {U"\U0001F1E9\U0001F1EA", 2},                        // a flag
+      {U"\U0001F44D\U0001F3FD", 2},                        // skin tone
+      {U"\u1100\u1161\u11A8", 2},                          // jamo: one syllable
+      {U"a\u200D", 1},                                     // ZWJ after a letter is no emoji
+      {U"\r\n\t\u00AD", 1},                                // controls 0, soft hyphen 1
       {U"\u0301", 0},
   };
   for (const auto& c : kCases) {
