@@ -4,6 +4,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 
 #include "internal/u4props_lookup.h"
@@ -22,7 +23,21 @@ using detail::TWordClass;
 
 using detail::kCodePointLimit;
 
+// The grapheme classes of the Basic Multilingual Plane as one flat table,
+// made at compile time from the three stages: counting clusters costs one
+// load per code point there, nearly all text.
+constexpr UCS4Char kPlaneSize = 0x10000;
+constexpr auto kBmpGraphemeClasses = [] {
+  std::array<std::uint8_t, kPlaneSize> classes{};
+  for (UCS4Char c = 0; c < kPlaneSize; ++c) {
+    classes[c] = detail::StageLookup<detail::kGraphemeShiftHigh, detail::kGraphemeShiftLow>(
+        detail::kGraphemeTop, detail::kGraphemeMid, detail::kGraphemeData, c);
+  }
+  return classes;
+}();
+
 inline TGraphemeClass GraphemeClass(UCS4Char c) noexcept {
+  if (c < kPlaneSize) return static_cast<TGraphemeClass>(kBmpGraphemeClasses[c]);
   if (c >= kCodePointLimit) return detail::gcOther;  // unassigned
   return static_cast<TGraphemeClass>(detail::StageLookup<detail::kGraphemeShiftHigh, detail::kGraphemeShiftLow>(
       detail::kGraphemeTop, detail::kGraphemeMid, detail::kGraphemeData, c));
@@ -127,22 +142,65 @@ bool EmojiJoins(const Text& text, std::size_t j) {
   return false;
 }
 
+// Below U+0300 only CR, LF and other controls have a class but Other (or
+// Extended_Pictographic, which asks for nothing on the left of a pair), and
+// only LF after CR is kept: so a block of such code points other than LF,
+// after one of them, is a boundary before each (tools/gen_seg_tables.mjs
+// checks the classes).
+constexpr UCS4Char kPlainLimit = 0x0300;
+
+template <class Text>
+[[gnu::always_inline]] inline bool PlainBlock(const Text& text, std::size_t j) {
+  const UCS4Char c0 = text[j], c1 = text[j + 1], c2 = text[j + 2], c3 = text[j + 3];
+  const bool below = (c0 < kPlainLimit) & (c1 < kPlainLimit) & (c2 < kPlainLimit) & (c3 < kPlainLimit);
+  const bool noLF = (c0 != U'\n') & (c1 != U'\n') & (c2 != U'\n') & (c3 != U'\n');
+  return below & noLF;
+}
+
+// In memory, two code points at a time in a 64-bit word: both below U+0200
+// (a narrower test, exact with a mask), and neither LF (a zero lane after
+// xor, found with the borrow trick).
+[[gnu::always_inline]] inline bool PlainBlock(const TMemoryText& text, std::size_t j) {
+  std::uint64_t pair0 = 0, pair1 = 0;
+  std::memcpy(&pair0, text.points + j, sizeof pair0);
+  std::memcpy(&pair1, text.points + j + 2, sizeof pair1);
+  constexpr std::uint64_t kHigh = 0xFFFFFE00FFFFFE00u, kLF = 0x0000000A0000000Au;
+  constexpr std::uint64_t kOnes = 0x0000000100000001u, kSigns = 0x8000000080000000u;
+  if (((pair0 | pair1) & kHigh) != 0) return false;
+  const std::uint64_t x0 = pair0 ^ kLF, x1 = pair1 ^ kLF;
+  return ((((x0 - kOnes) & ~x0) | ((x1 - kOnes) & ~x1)) & kSigns) == 0;
+}
+
 // Calls `onBoundary(j)` for each boundary j in (from, size) in order, until
 // it returns false. `fromIsBoundary` says a boundary is known at `from`, which
 // spares reading the regional indicators before it. A run of regional
 // indicators is taken whole, so that the scan stays linear however long.
+// Inlined into each caller, so that a counting caller keeps its count in a
+// register.
 template <class Text, class OnBoundary>
-void ScanGraphemes(const Text& text, std::size_t from, bool fromIsBoundary, OnBoundary onBoundary) {
+[[gnu::always_inline]] inline void ScanGraphemes(const Text& text, std::size_t from, bool fromIsBoundary,
+                                                 OnBoundary onBoundary) {
   const std::size_t n = text.size;
   if (from + 1 >= n) return;
   unsigned a = GraphemeClass(text[from]);
   for (std::size_t j = from + 1; j < n; ++j) {
-    const unsigned b = GraphemeClass(text[j]);
+    const UCS4Char c = text[j];
+    const unsigned b = GraphemeClass(c);
     const unsigned rule = kGraphemeRules[a * kGraphemeStride + b];
     a = b;
-    if (rule == grKeep) continue;
-    if (rule == grBreak) {
-      if (!onBoundary(j)) return;
+    if (rule <= grKeep) {
+      if (rule == grBreak && !onBoundary(j)) return;
+      if (c < kPlainLimit) {
+        // Blocks of plain code points after this one: a boundary before each.
+        std::size_t k = j + 1;
+        for (; k + 4 <= n && PlainBlock(text, k); k += 4) {
+          if (!onBoundary(k) || !onBoundary(k + 1) || !onBoundary(k + 2) || !onBoundary(k + 3)) return;
+        }
+        if (k != j + 1) {
+          j = k - 1;
+          a = GraphemeClass(text[j]);
+        }
+      }
       continue;
     }
     if (rule == grConjunct) {
@@ -324,7 +382,7 @@ TWordState WordStateAt(const Text& text, std::size_t pos) {
 // Calls `onBoundary(j)` for each word boundary j in (from, size) in order,
 // until it returns false.
 template <class Text, class OnBoundary>
-void ScanWords(const Text& text, std::size_t from, OnBoundary onBoundary) {
+[[gnu::always_inline]] inline void ScanWords(const Text& text, std::size_t from, OnBoundary onBoundary) {
   const std::size_t n = text.size;
   if (from + 1 >= n) return;
   TWordState s = WordStateAt(text, from);

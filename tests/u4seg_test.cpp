@@ -143,6 +143,32 @@ TEST(U4SplitGraphemes, KeepsWhatAReaderSeesAsOneCharacter) {
   }
 }
 
+// Texts of Latin letters, CR, LF and combining accents against a model of
+// the three rules they meet (GB3, GB4/GB5, GB9), at every alignment of the
+// runs that the scan takes four code points at a time.
+TEST(U4SplitGraphemes, LatinRunsMatchAModel) {
+  constexpr std::u32string_view kAlphabet = U"ab \u00E9\u01FF\u0200\r\n\u0301\t";
+  std::mt19937 rng(29);
+  for (int trial = 0; trial < 3000; ++trial) {
+    u4::TU4StringPool pool;
+    const std::u32string text = RandomText(rng, 40, kAlphabet);
+    SCOPED_TRACE(testing::PrintToString(text));
+    std::vector<Text> want;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+      const char32_t before = i == 0 ? U'\0' : text[i - 1];
+      const bool control = before == U'\r' || before == U'\n' || before == U'\t';
+      const bool keep = i > 0 && ((before == U'\r' && text[i] == U'\n') || (text[i] == U'\u0301' && !control));
+      if (keep) {
+        want.back()->push_back(text[i]);
+      } else {
+        want.push_back(std::u32string(1, text[i]));
+      }
+    }
+    EXPECT_EQ(Of(u4::U4SplitGraphemes(S(text))), want);
+    EXPECT_EQ(u4::U4GraphemeCount(S(text)), static_cast<std::int32_t>(want.size()));
+  }
+}
+
 TEST(U4SplitGraphemes, NullAndEmptyGiveNothing) {
   u4::TU4StringPool pool;
   EXPECT_TRUE(u4::U4SplitGraphemes(nullptr).empty());

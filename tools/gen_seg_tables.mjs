@@ -296,6 +296,12 @@ check(grapheme[0x094d] === kGraphemeClasses.indexOf("ExtendLinker") && grapheme[
 check(grapheme[0x1f600] === kGraphemeClasses.indexOf("ExtPict") && grapheme[0xac00] === kGraphemeClasses.indexOf("LV"), "emoji or Hangul misread");
 check((word[0x41] & 31) === kWordClasses.indexOf("ALetter") && (word[0x41] & kWordContentBit) !== 0, "U+0041 misread");
 check((word[0x4e00] & kWordContentBit) !== 0 && (word[0x30] & kWordContentBit) !== 0 && (word[0x2c] & kWordContentBit) === 0, "content bit misread");
+// lib/u4seg.cpp counts a boundary before every code point below U+0300 but
+// LF that follows another one, without a lookup.
+const kPlainGrapheme = ["Other", "CR", "LF", "Control", "ExtPict"].map((n) => kGraphemeClasses.indexOf(n));
+for (let cp = 0; cp < 0x300; ++cp) {
+  check(kPlainGrapheme.includes(grapheme[cp]), `${hex(cp)} below U+0300 has grapheme class ${kGraphemeClasses[grapheme[cp]]}`);
+}
 const gStages = stagesOf(grapheme, "grapheme classes");
 const wStages = stagesOf(word, "word classes");
 const graphemeLines = compactTests(gTests, kGraphemeTestLines, "GraphemeBreakTest");

@@ -10,7 +10,7 @@
 namespace u4::detail {
 
 template <int ShiftHigh, int ShiftLow, class Top, class Mid, class Data>
-inline Data StageLookup(const Top* top, const Mid* mid, const Data* data, UCS4Char c) noexcept {
+constexpr Data StageLookup(const Top* top, const Mid* mid, const Data* data, UCS4Char c) noexcept {
   constexpr UCS4Char kMidMask = (UCS4Char{1} << (ShiftHigh - ShiftLow)) - 1;
   constexpr UCS4Char kLowMask = (UCS4Char{1} << ShiftLow) - 1;
   const UCS4Char block = (UCS4Char{top[c >> ShiftHigh]} << (ShiftHigh - ShiftLow)) + ((c >> ShiftLow) & kMidMask);
