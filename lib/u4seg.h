@@ -43,7 +43,7 @@ std::int32_t U4NextGraphemeBreak(const IU4String* S, std::int32_t Pos);
 // characters. Null and empty give 0.
 //
 // Example:
-//   U4GraphemeCount(U4FromUTF8("e\u0301 👨‍👩‍👧"))  // 3 (of 7 code points)
+//   U4GraphemeCount(U4FromUTF8("e\u0301 👨‍👩‍👧"))  // 3 (of 8 code points)
 std::int32_t U4GraphemeCount(const IU4String* S);
 
 // U4SplitGraphemes()
