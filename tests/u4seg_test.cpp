@@ -228,6 +228,21 @@ TEST(U4NextGraphemeBreak, LongRunsOfRegionalIndicatorsPairFromTheirStart) {
   EXPECT_EQ(u4::U4TruncateGraphemes(s, 3)->Length(), 5);
 }
 
+// Rules that look past ignored code points (WB4 with WB6, WB7) read each
+// run a bounded number of times, from any start.
+TEST(U4NextWordBreak, LongRunsOfMarksStayLinear) {
+  u4::TU4StringPool pool;
+  const std::u32string marks(100000, U'\u0301');
+  u4::IU4String* s = S(U"a" + marks + U"." + marks + U"b" + marks + U" ");
+  const std::int32_t n = s->Length();
+  EXPECT_EQ(u4::U4WordSegmentCount(s), 2);
+  EXPECT_EQ(u4::U4NextWordBreak(s, 0), n - 1);
+  EXPECT_EQ(u4::U4NextWordBreak(s, 150000), n - 1);
+  EXPECT_EQ(u4::U4NextWordBreak(s, n - 1), n);
+  EXPECT_EQ(u4::U4GraphemeCount(s), 4);
+  EXPECT_EQ(u4::U4NextGraphemeBreak(s, 50000), 100001);
+}
+
 TEST(U4ReverseGraphemes, KeepsEachClusterWhole) {
   u4::TU4StringPool pool;
   const struct {
