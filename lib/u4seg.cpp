@@ -43,7 +43,18 @@ inline TGraphemeClass GraphemeClass(UCS4Char c) noexcept {
       detail::kGraphemeTop, detail::kGraphemeMid, detail::kGraphemeData, c));
 }
 
+// The same for the word classes.
+constexpr auto kBmpWordBytes = [] {
+  std::array<std::uint8_t, kPlaneSize> bytes{};
+  for (UCS4Char c = 0; c < kPlaneSize; ++c) {
+    bytes[c] = detail::StageLookup<detail::kWordShiftHigh, detail::kWordShiftLow>(detail::kWordTop, detail::kWordMid,
+                                                                                  detail::kWordData, c);
+  }
+  return bytes;
+}();
+
 inline std::uint8_t WordByte(UCS4Char c) noexcept {
+  if (c < kPlaneSize) return kBmpWordBytes[c];
   if (c >= kCodePointLimit) return detail::wcOther;  // unassigned, no content
   return detail::StageLookup<detail::kWordShiftHigh, detail::kWordShiftLow>(detail::kWordTop, detail::kWordMid,
                                                                             detail::kWordData, c);
