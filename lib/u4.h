@@ -10,3 +10,4 @@
 #include "u4case.h"     // case mapping, comparators, sorting
 #include "u4props.h"    // properties of one code point
 #include "u4norm.h"     // normalization, full case mapping and folding
+#include "u4seg.h"      // grapheme clusters, word boundaries, display width

@@ -11,7 +11,7 @@
 namespace u4::detail {
 
 template <int ShiftHigh, int ShiftLow, class Top, class Mid, class Data>
-inline Data StageLookup(const Top* top, const Mid* mid, const Data* data, UCS4Char c) noexcept {
+constexpr Data StageLookup(const Top* top, const Mid* mid, const Data* data, UCS4Char c) noexcept {
   constexpr UCS4Char kMidMask = (UCS4Char{1} << (ShiftHigh - ShiftLow)) - 1;
   constexpr UCS4Char kLowMask = (UCS4Char{1} << ShiftLow) - 1;
   return data[UCS4Char{mid[UCS4Char{top[c >> ShiftHigh]} + ((c >> ShiftLow) & kMidMask)]} + (c & kLowMask)];
