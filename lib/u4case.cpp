@@ -2,11 +2,14 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstddef>
 #include <cstring>
 #include <iterator>
 #include <memory>
 #include <utility>
+
+#include "internal/u4heapsort.h"
 
 // Sections, each with its helpers right above its public functions:
 //   Case conversion   U4CharToLower/Upper with a locale, U4ToLower/Upper, U4SwapCase
@@ -521,11 +524,31 @@ struct TRunsOrder {
   TAgainstPivot Against(const IU4String* pivot) const { return TAgainstPivot(pivot); }
 };
 
+// Heapsorts L..R with the order of a partition.
+template <typename TOrder>
+void HeapSortWith(TU4StringArray& Arr, std::int64_t L, std::int64_t R, const TOrder& Order) {
+  detail::HeapSortRange(
+      L, R, [&Arr](std::int64_t p) -> IU4String*& { return At(Arr, p); },
+      [&Order](const IU4String* a, const IU4String* b) { return Order.Against(b)(a); });
+}
+
+// How many lopsided partitions (the smaller part under 1/16 of the range) a
+// path of the quicksort may meet before the rest of its range is heapsorted:
+// about log2 of the count, which ordinary input stays well below, so that it
+// gets exactly the documented partitions; inputs that keep the pivot at an
+// end get the heapsort after that many scans.
+int LopsidedAllowance(std::int64_t count) {
+  return count > 0 ? static_cast<int>(std::bit_width(static_cast<std::uint64_t>(count))) : 0;
+}
+
+bool IsLopsided(std::int64_t smaller, std::int64_t range) { return smaller < range / 16; }
+
 // Positions run in 64 bits inside the sorts, so that a scan one past either
 // end of the largest array is still a number the checked access rejects.
 template <typename TOrder>
-void QuickSortRange(TU4StringArray& Arr, std::int64_t L, std::int64_t R, const TOrder& Order) {
+void QuickSortRange(TU4StringArray& Arr, std::int64_t L, std::int64_t R, const TOrder& Order, int lopsidedLeft) {
   while (L < R) {
+    if (lopsidedLeft < 0) return HeapSortWith(Arr, L, R, Order);
     std::int64_t i = L;
     std::int64_t j = R;
     IU4String* const pivot = At(Arr, (L + R) / 2);
@@ -547,12 +570,13 @@ void QuickSortRange(TU4StringArray& Arr, std::int64_t L, std::int64_t R, const T
         --j;
       }
     } while (i <= j);
+    if (IsLopsided(std::min(j - L, R - i) + 1, R - L + 1)) --lopsidedLeft;
     // Recurse into the smaller part, loop on the larger: logarithmic depth.
     if (j - L < R - i) {
-      if (L < j) QuickSortRange(Arr, L, j, Order);
+      if (L < j) QuickSortRange(Arr, L, j, Order, lopsidedLeft);
       L = i;
     } else {
-      if (i < R) QuickSortRange(Arr, i, R, Order);
+      if (i < R) QuickSortRange(Arr, i, R, Order, lopsidedLeft);
       R = j;
     }
   }
@@ -562,7 +586,7 @@ template <typename TOrder>
 void SortWith(TU4StringArray& Arr, const TOrder& Order) {
   const std::int32_t last = LastPosition(Arr);
   if (last < 1) return;
-  QuickSortRange(Arr, 0, last, Order);
+  QuickSortRange(Arr, 0, last, Order, LopsidedAllowance(std::int64_t{last} + 1));
 }
 
 void MergeSortRange(TU4StringArray& Arr, TU4StringArray& Tmp, std::int64_t L, std::int64_t R, TU4CompareFunc Cmp) {
@@ -716,7 +740,7 @@ bool U4ReadDigitRun(const IU4String* S, std::uint32_t start, std::uint64_t& valu
 std::uint32_t U4CharSortKey(UCS4Char C) { return SortKey(C); }
 
 void U4QuickSortRange(TU4StringArray& Arr, std::int32_t L, std::int32_t R, TU4CompareFunc Cmp) {
-  QuickSortRange(Arr, L, R, TCallOrder{Cmp});
+  QuickSortRange(Arr, L, R, TCallOrder{Cmp}, LopsidedAllowance(std::int64_t{R} - L + 1));
 }
 
 void U4MergeSortRange(TU4StringArray& Arr, TU4StringArray& Tmp, std::int32_t L, std::int32_t R, TU4CompareFunc Cmp) {
