@@ -7,6 +7,7 @@
 #include <new>
 
 #include "internal/dispatch.h"
+#include "search/long_needle.h"
 
 namespace u4 {
 namespace {
@@ -461,12 +462,14 @@ std::size_t FindCodePoints(std::span<const UCS4Char> text, std::span<const UCS4C
   const std::size_t n = needle.size();
   if (n == 0 || n > text.size() || from > text.size() - n) return kNoMatch;
   if (n == 1) return FindCodePoint(text, needle[0], from);
+  if (n > kFilterWidth) return FindLongNeedle(text, needle, from);
   return Active()->findCodePoints(text.data(), text.size(), needle.data(), n, from);
 }
 
 std::size_t FindLastCodePoints(std::span<const UCS4Char> text, std::span<const UCS4Char> needle) {
   const std::size_t n = needle.size();
   if (n == 0 || n > text.size()) return kNoMatch;
+  if (n > kFilterWidth) return FindLastLongNeedle(text, needle);
   return Active()->findLastCodePoints(text.data(), text.size(), needle.data(), n);
 }
 
