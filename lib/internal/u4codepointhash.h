@@ -37,8 +37,8 @@ class TCodePointHash {
  public:
   // The `attempt`-th function of this process.
   explicit TCodePointHash(unsigned attempt = 0) noexcept
-      : FFirst(MixBits(ProcessHashSeed() + 2 * attempt) | 1),
-        FSecond(MixBits(ProcessHashSeed() + 2 * attempt + 1) | 1) {}
+      : FFirst(MixBits(ProcessHashSeed() + 2 * std::uint64_t{attempt}) | 1),
+        FSecond(MixBits(ProcessHashSeed() + 2 * std::uint64_t{attempt} + 1) | 1) {}
 
   std::uint32_t operator()(UCS4Char c, unsigned bits) const noexcept {
     std::uint64_t x = c * FFirst;
