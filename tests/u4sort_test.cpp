@@ -17,6 +17,7 @@
 #include <utility>
 #include <vector>
 
+#include "internal/u4heapsort.h"
 #include "u4case.h"
 #include "u4test.h"
 
@@ -754,6 +755,71 @@ TEST(U4Sort, WorstCaseInputsStaySubquadratic) {
         EXPECT_THROW(u4::U4Sort(array, FailingOrdinal), TComparatorFailure);
         EXPECT_EQ(Sorted(array), Sorted(input));
       }
+    }
+  }
+}
+
+// An adversary that decides the order as the sort asks (McIlroy's): every
+// element starts undecided ("gas", above all decided ones); when two
+// undecided meet, the one that looks like the pivot is fixed as the next
+// smallest. Whatever pivot rule a quicksort follows, this makes every
+// partition lopsided, so only the heapsort keeps the count down. Elements
+// are one-code-point strings holding their index.
+struct TAdversary {
+  std::vector<std::uint32_t> value;
+  std::uint32_t decided = 0;
+  std::uint32_t candidate = 0;
+  std::uint64_t calls = 0;
+};
+TAdversary gAdversary;
+
+std::int32_t AdversaryCompare(const IU4String* A, const IU4String* B) {
+  TAdversary& g = gAdversary;
+  ++g.calls;
+  const std::uint32_t x = A->GetChar(0);
+  const std::uint32_t y = B->GetChar(0);
+  const auto gas = static_cast<std::uint32_t>(g.value.size());
+  if (g.value[x] == gas && g.value[y] == gas) g.value[x == g.candidate ? x : y] = g.decided++;
+  if (g.value[x] == gas) {
+    g.candidate = x;
+  } else if (g.value[y] == gas) {
+    g.candidate = y;
+  }
+  return (g.value[x] > g.value[y]) - (g.value[x] < g.value[y]);
+}
+
+TEST(U4Sort, AnAdversaryThatAdaptsToThePivotMeetsTheHeapsort) {
+  constexpr std::uint32_t n = 3000;
+  u4::TU4StringPool pool;
+  TU4StringArray array;
+  for (std::uint32_t i = 0; i < n; ++i) array.push_back(u4::U4FromChar(i));
+  gAdversary = TAdversary{std::vector<std::uint32_t>(n, n)};
+  u4::U4Sort(array, AdversaryCompare);
+  EXPECT_LT(gAdversary.calls, 8 * n * static_cast<std::uint64_t>(std::bit_width(n)));
+  EXPECT_TRUE(u4::U4IsSorted(array, AdversaryCompare));
+}
+
+TEST(HeapSortRange, SortsAnyRangeAndLeavesAPermutationWhenTheComparisonRaises) {
+  std::mt19937 rng(5);
+  for (int trial = 0; trial < 300; ++trial) {
+    std::vector<int> values(static_cast<std::size_t>(rng() % 100));
+    for (int& v : values) v = static_cast<int>(rng() % 20);
+    const auto first = static_cast<std::int64_t>(values.empty() ? 0 : rng() % values.size());
+    const auto last = static_cast<std::int64_t>(values.size()) - 1;
+    std::vector<int> want = values;
+    std::sort(want.begin() + first, want.end());
+    const auto at = [&values](std::int64_t p) -> int& { return values[static_cast<std::size_t>(p)]; };
+    int callsLeft = trial % 2 == 0 ? -1 : static_cast<int>(rng() % 200);
+    const auto compare = [&callsLeft](int a, int b) {
+      if (callsLeft-- == 0) throw TComparatorFailure();
+      return (a > b) - (a < b);
+    };
+    try {
+      u4::detail::HeapSortRange(first, last, at, compare);
+      EXPECT_EQ(values, want);
+    } catch (const TComparatorFailure&) {
+      std::sort(values.begin() + first, values.end());
+      EXPECT_EQ(values, want);
     }
   }
 }
