@@ -481,6 +481,16 @@ struct std::hash<u4::TU4Text> {
   }
 };
 
+// libstdc++ keeps a hash code in each node of an unordered container only
+// for hashers it does not call fast. Ours is fast for a text (kept with the
+// storage), but reaching the storage of every node a lookup passes costs a
+// cache miss each: with the code in the node, only a matching code leads to
+// the text.
+#if defined(__GLIBCXX__)
+template <>
+struct std::__is_fast_hash<std::hash<u4::TU4Text>> : std::false_type {};
+#endif
+
 // std::equal_to<u4::TU4Text> is transparent too, so that the default
 // std::unordered_map<u4::TU4Text, V> takes a view or a span in find, count,
 // contains and equal_range.
