@@ -39,8 +39,8 @@ void* CountedAllocate(std::size_t size) {
   auto* raw = static_cast<unsigned char*>(std::malloc(size + kHeader));
   if (raw == nullptr) throw std::bad_alloc();
   *reinterpret_cast<std::size_t*>(raw) = size;
-  const std::int64_t live =
-      gLiveBytes.fetch_add(static_cast<std::int64_t>(size), std::memory_order_relaxed) + static_cast<std::int64_t>(size);
+  const std::int64_t live = gLiveBytes.fetch_add(static_cast<std::int64_t>(size), std::memory_order_relaxed) +
+                            static_cast<std::int64_t>(size);
   std::int64_t peak = gPeakBytes.load(std::memory_order_relaxed);
   while (live > peak && !gPeakBytes.compare_exchange_weak(peak, live, std::memory_order_relaxed)) {
   }
@@ -81,11 +81,11 @@ struct TScript {
 };
 
 constexpr TScript kScripts[] = {
-    {U'a', U'z', 2, 10, true},           // Latin
-    {U'а', U'я', 2, 11, true},           // Cyrillic
-    {U'α', U'ω', 2, 10, true},           // Greek
-    {0x4E00, 0x9FFF, 1, 3, false},       // CJK ideographs
-    {0xAC00, 0xD7A3, 1, 4, false},       // Hangul syllables
+    {U'a', U'z', 2, 10, true},      // Latin
+    {U'а', U'я', 2, 11, true},      // Cyrillic
+    {U'α', U'ω', 2, 10, true},      // Greek
+    {0x4E00, 0x9FFF, 1, 3, false},  // CJK ideographs
+    {0xAC00, 0xD7A3, 1, 4, false},  // Hangul syllables
 };
 constexpr unsigned kScriptWeights[] = {40, 20, 10, 15, 15};
 constexpr std::size_t kWordsPerScript = 20000;
@@ -156,8 +156,9 @@ template <typename TMap>
 auto Top20(const TMap& counts) {
   std::vector<std::pair<typename TMap::key_type, int>> all(counts.begin(), counts.end());
   const std::size_t n = std::min<std::size_t>(20, all.size());
-  std::partial_sort(all.begin(), all.begin() + static_cast<std::ptrdiff_t>(n), all.end(),
-                    [](const auto& a, const auto& b) { return a.second != b.second ? a.second > b.second : a.first < b.first; });
+  std::partial_sort(
+      all.begin(), all.begin() + static_cast<std::ptrdiff_t>(n), all.end(),
+      [](const auto& a, const auto& b) { return a.second != b.second ? a.second > b.second : a.first < b.first; });
   all.resize(n);
   return all;
 }

@@ -453,7 +453,9 @@ class TU4Text {
 namespace literals {
 
 // U"..."_u4: a text of the code points of a UTF-32 literal.
-inline TU4Text operator""_u4(const char32_t* text, std::size_t size) { return TU4Text(std::u32string_view(text, size)); }
+inline TU4Text operator""_u4(const char32_t* text, std::size_t size) {
+  return TU4Text(std::u32string_view(text, size));
+}
 
 // "..."_u4: a text decoded from a UTF-8 literal (TU4Text::FromUTF8).
 inline TU4Text operator""_u4(const char* text, std::size_t size) {

@@ -180,8 +180,17 @@ TEST(TU4Text, FromUTF8DropsWhatU4FromUTF8Drops) {
   std::string longMixed;
   for (int i = 0; i < 100; ++i) longMixed += "ab\xC3\xA9\xFF\xE2\x82\xAC\xF0\x9F\x98\x80\xED\xA0\x80";
   const std::string kCases[] = {
-      "",       "Hello, мир!", "A\xFF" "B",         "\xE2\x82", "\xC0\x80", "\xED\xA0\x80x",
-      "\xF4\x90\x80\x80", std::string("a\0b", 3), longMixed, longMixed.substr(0, 301),
+      "",
+      "Hello, мир!",
+      "A\xFF"
+      "B",
+      "\xE2\x82",
+      "\xC0\x80",
+      "\xED\xA0\x80x",
+      "\xF4\x90\x80\x80",
+      std::string("a\0b", 3),
+      longMixed,
+      longMixed.substr(0, 301),
   };
   for (const std::string& c : kCases) {
     SCOPED_TRACE(testing::PrintToString(c));
@@ -206,8 +215,7 @@ TEST(TU4TextAt, ReadsInsideAndRaisesOutside) {
   const TU4Text t = U"abc"_u4;
   EXPECT_EQ(t.At(0), U'a');
   EXPECT_EQ(t.At(2), U'c');
-  EXPECT_THAT([&] { (void)t.At(3); },
-              ThrowsMessage<u4::ERangeError>(StrEq("At: index 3 out of bounds (length 3)")));
+  EXPECT_THAT([&] { (void)t.At(3); }, ThrowsMessage<u4::ERangeError>(StrEq("At: index 3 out of bounds (length 3)")));
   EXPECT_THAT([] { (void)TU4Text().At(0); },
               ThrowsMessage<u4::ERangeError>(StrEq("At: index 0 out of bounds (length 0)")));
 }
@@ -264,8 +272,11 @@ TEST(TU4TextOperations, AgreeWithTheHandleLayer) {
 
 TEST(TU4TextCase, FollowsU4ToLowerAndU4ToUpper) {
   const std::u32string kCases[] = {
-      U"", U"abc", U"ÀB déF", U"straße", U"ŉ ǰ ΐ ﬃ ᾀ", U"Iİıi", U"ΣΑΣ", U"\U00010400\U00010428", U"日本語",
-      std::u32string(300, U'ß'),
+      U"",          U"abc",
+      U"ÀB déF",    U"straße",
+      U"ŉ ǰ ΐ ﬃ ᾀ", U"Iİıi",
+      U"ΣΑΣ",       U"\U00010400\U00010428",
+      U"日本語",    std::u32string(300, U'ß'),
   };
   for (const std::u32string& c : kCases) {
     SCOPED_TRACE(testing::PrintToString(c));
@@ -482,7 +493,8 @@ TEST(TU4TextHash, LooksUpWithoutMakingAText) {
 
 TEST(TU4TextOutput, WritesUTF8) {
   std::ostringstream out;
-  out << "x=" << "мир"_u4 << '|' << TU4Text() << '|' << TU4Text(UCS4Char{0x110000});
+  out << "x="
+      << "мир"_u4 << '|' << TU4Text() << '|' << TU4Text(UCS4Char{0x110000});
   EXPECT_EQ(out.str(), "x=мир||\xEF\xBF\xBD");
 #if defined(__cpp_lib_format)
   EXPECT_EQ(std::format("[{:>5}]", U"ab"_u4), "[   ab]");
