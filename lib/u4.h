@@ -8,3 +8,4 @@
 #include "u4wrap.h"     // operations that accept null handles
 #include "u4builder.h"  // the growable string builder
 #include "u4case.h"     // case mapping, comparators, sorting
+#include "u4text.h"     // TU4Text, the string value that owns its code points
