@@ -1,8 +1,10 @@
 // sort_lines FILE: prints the lines of a UTF-8 text file, trimmed, in natural
 // order ("file2" before "file10"). Blank lines are dropped.
+#include <algorithm>
 #include <fstream>
 #include <iostream>
 #include <string>
+#include <vector>
 
 #include "u4.h"
 
@@ -17,20 +19,17 @@ int main(int argc, char** argv) {
     return 1;
   }
 
-  u4::TU4StringPool lines;  // owns the lines that are kept until the end
-  u4::TU4StringArray kept;
+  std::vector<u4::TU4Text> lines;
   std::string line;
-  bool more = true;
-  while (more) {
-    // The decoded lines of a batch are temporaries; only the trimmed ones are
-    // handed on to the outer pool.
-    u4::TU4StringPool batch;
-    for (int i = 0; i < 1000 && (more = static_cast<bool>(std::getline(in, line))); ++i) {
-      if (u4::IU4String* trimmed = u4::U4FromUTF8(line)->Trim()) kept.push_back(batch.Keep(trimmed));
-    }
+  while (std::getline(in, line)) {
+    u4::TU4Text trimmed = u4::TU4Text::FromUTF8(line).Trim();
+    if (!trimmed.IsEmpty()) lines.push_back(std::move(trimmed));
   }
 
-  u4::U4SortNatural(kept);
-  for (const u4::IU4String* s : kept) std::cout << u4::U4ToUTF8(s).Bytes() << "\n";
+  // The natural order comes from the handle layer; Handle() lends it a text.
+  std::sort(lines.begin(), lines.end(), [](const u4::TU4Text& a, const u4::TU4Text& b) {
+    return u4::U4CompareNatural(a.Handle(), b.Handle()) < 0;
+  });
+  for (const u4::TU4Text& s : lines) std::cout << s << "\n";
   return std::cout ? 0 : 1;
 }

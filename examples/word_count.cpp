@@ -2,11 +2,11 @@
 // most frequent ones (case-insensitive; words are cut at white space and
 // punctuation).
 #include <algorithm>
-#include <cstdio>
 #include <fstream>
 #include <iostream>
-#include <map>
 #include <string>
+#include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "u4.h"
@@ -22,24 +22,23 @@ int main(int argc, char** argv) {
     return 1;
   }
 
-  std::map<std::string, long> counts;
+  // Texts are values: they own their code points, so they can be counted as
+  // map keys, and memory stays flat however long the file is.
+  std::unordered_map<u4::TU4Text, long> counts;
   long total = 0;
   std::string line;
-  bool more = true;
-  while (more) {
-    // One pool per batch of lines: the strings made for a batch are freed
-    // together when it is done, so memory stays flat on large files.
-    u4::TU4StringPool pool;
-    for (int i = 0; i < 1000 && (more = static_cast<bool>(std::getline(in, line))); ++i) {
-      for (u4::IU4String* word : u4::U4SplitWords(u4::U4FromUTF8(line))) {
-        ++counts[u4::U4ToUTF8(u4::U4LowerCase(word)).Bytes()];
-        ++total;
-      }
+  while (std::getline(in, line)) {
+    for (const u4::TU4Text& word : u4::TU4Text::FromUTF8(line).SplitWords()) {
+      ++counts[word.ToLower()];
+      ++total;
     }
   }
 
-  std::vector<std::pair<std::string, long>> byCount(counts.begin(), counts.end());
-  std::stable_sort(byCount.begin(), byCount.end(), [](const auto& a, const auto& b) { return a.second > b.second; });
+  // Most frequent first; words of the same count in code-point order.
+  std::vector<std::pair<u4::TU4Text, long>> byCount(counts.begin(), counts.end());
+  std::sort(byCount.begin(), byCount.end(), [](const auto& a, const auto& b) {
+    return a.second != b.second ? a.second > b.second : a.first < b.first;
+  });
   std::cout << "words: " << total << "\n"
             << "distinct: " << counts.size() << "\n";
   for (std::size_t i = 0; i < byCount.size() && i < 10; ++i) {

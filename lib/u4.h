@@ -11,3 +11,4 @@
 #include "u4props.h"    // properties of one code point
 #include "u4norm.h"     // normalization, full case mapping and folding
 #include "u4seg.h"      // grapheme clusters, word boundaries, display width
+#include "u4text.h"     // TU4Text, the string value that owns its code points

@@ -2,11 +2,15 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstddef>
 #include <cstring>
 #include <iterator>
 #include <memory>
 #include <utility>
+
+#include "internal/u4codepointhash.h"
+#include "internal/u4heapsort.h"
 
 // Sections, each with its helpers right above its public functions:
 //   Case conversion   U4CharToLower/Upper with a locale, U4ToLower/Upper, U4SwapCase
@@ -518,11 +522,69 @@ struct TRunsOrder {
   TAgainstPivot Against(const IU4String* pivot) const { return TAgainstPivot(pivot); }
 };
 
+// Heapsorts L..R with the order of a partition.
+template <typename TOrder>
+void HeapSortWith(TU4StringArray& Arr, std::int64_t L, std::int64_t R, const TOrder& Order) {
+  detail::HeapSortRange(
+      L, R, [&Arr](std::int64_t p) -> IU4String*& { return At(Arr, p); },
+      [&Order](const IU4String* a, const IU4String* b) { return Order.Against(b)(a); });
+}
+
+// How lopsided a partition came out: 0 when its smaller part holds at least
+// 1/16 of the range, else 1, plus 1 for each further factor of 16 it falls
+// short by (a partition that peels one element off a million weighs 4).
+int Lopsidedness(std::int64_t smaller, std::int64_t range) {
+  int weight = 0;
+  for (std::int64_t share = range / 16; smaller < share; share /= 16) ++weight;
+  return weight;
+}
+
+// What one path of the quicksort may still spend on lopsided partitions.
+// While `documented` lasts the pivot is the middle element; then the middle
+// element is first swapped for the median of three sampled ones; once
+// `sampled` runs out too, the rest of the range is heapsorted.
+struct TLopsidedBudget {
+  int documented;
+  int sampled;
+};
+
+// Log2 of the count and a margin for each stage: ordinary input stays well
+// below the first (so that it gets exactly the documented partitions), while
+// inputs that keep the pivot at an end reach it after a handful of scans.
+TLopsidedBudget LopsidedBudget(std::int64_t count) {
+  const int each = count > 0 ? static_cast<int>(std::bit_width(static_cast<std::uint64_t>(count))) + 4 : 0;
+  return {each, each};
+}
+
+// Swaps the middle element of L..R (L < R) for the median of three at
+// positions drawn from the range's bounds: a pivot no fixed layout of the
+// input keeps at an end.
+template <typename TOrder>
+void SampleMiddle(TU4StringArray& Arr, std::int64_t L, std::int64_t R, const TOrder& Order) {
+  const auto size = static_cast<std::uint64_t>(R - L + 1);
+  std::uint64_t draw = detail::MixBits(static_cast<std::uint64_t>(L) * 0x9E3779B97F4A7C15u ^ size);
+  const auto next = [&draw, L, size] {
+    draw = detail::MixBits(draw);
+    return L + static_cast<std::int64_t>(draw % size);
+  };
+  const auto less = [&Arr, &Order](std::int64_t p, std::int64_t q) {
+    return Order.Against(At(Arr, q))(At(Arr, p)) < 0;
+  };
+  std::int64_t a = next();
+  std::int64_t b = next();
+  const std::int64_t c = next();
+  if (less(b, a)) std::swap(a, b);
+  if (less(c, b)) b = less(c, a) ? a : c;
+  std::swap(At(Arr, b), At(Arr, L + (R - L) / 2));
+}
+
 // Positions run in 64 bits inside the sorts, so that a scan one past either
 // end of the largest array is still a number the checked access rejects.
 template <typename TOrder>
-void QuickSortRange(TU4StringArray& Arr, std::int64_t L, std::int64_t R, const TOrder& Order) {
+void QuickSortRange(TU4StringArray& Arr, std::int64_t L, std::int64_t R, const TOrder& Order, TLopsidedBudget budget) {
   while (L < R) {
+    if (budget.sampled < 0) return HeapSortWith(Arr, L, R, Order);
+    if (budget.documented < 0) SampleMiddle(Arr, L, R, Order);
     std::int64_t i = L;
     std::int64_t j = R;
     IU4String* const pivot = At(Arr, (L + R) / 2);
@@ -544,12 +606,14 @@ void QuickSortRange(TU4StringArray& Arr, std::int64_t L, std::int64_t R, const T
         --j;
       }
     } while (i <= j);
+    (budget.documented >= 0 ? budget.documented : budget.sampled) -=
+        Lopsidedness(std::min(j - L, R - i) + 1, R - L + 1);
     // Recurse into the smaller part, loop on the larger: logarithmic depth.
     if (j - L < R - i) {
-      if (L < j) QuickSortRange(Arr, L, j, Order);
+      if (L < j) QuickSortRange(Arr, L, j, Order, budget);
       L = i;
     } else {
-      if (i < R) QuickSortRange(Arr, i, R, Order);
+      if (i < R) QuickSortRange(Arr, i, R, Order, budget);
       R = j;
     }
   }
@@ -559,7 +623,7 @@ template <typename TOrder>
 void SortWith(TU4StringArray& Arr, const TOrder& Order) {
   const std::int32_t last = LastPosition(Arr);
   if (last < 1) return;
-  QuickSortRange(Arr, 0, last, Order);
+  QuickSortRange(Arr, 0, last, Order, LopsidedBudget(std::int64_t{last} + 1));
 }
 
 void MergeSortRange(TU4StringArray& Arr, TU4StringArray& Tmp, std::int64_t L, std::int64_t R, TU4CompareFunc Cmp) {
@@ -713,7 +777,7 @@ bool U4ReadDigitRun(const IU4String* S, std::uint32_t start, std::uint64_t& valu
 std::uint32_t U4CharSortKey(UCS4Char C) { return SortKey(C); }
 
 void U4QuickSortRange(TU4StringArray& Arr, std::int32_t L, std::int32_t R, TU4CompareFunc Cmp) {
-  QuickSortRange(Arr, L, R, TCallOrder{Cmp});
+  QuickSortRange(Arr, L, R, TCallOrder{Cmp}, LopsidedBudget(std::int64_t{R} - L + 1));
 }
 
 void U4MergeSortRange(TU4StringArray& Arr, TU4StringArray& Tmp, std::int32_t L, std::int32_t R, TU4CompareFunc Cmp) {

@@ -7,6 +7,7 @@
 #include <new>
 
 #include "internal/dispatch.h"
+#include "search/long_needle.h"
 
 namespace u4 {
 namespace {
@@ -194,14 +195,6 @@ const UCS4Char* CodePointsOf(const std::uint32_t* block) { return block == nullp
 
 std::int32_t ToPosition(std::size_t index) { return index == detail::kNoMatch ? -1 : static_cast<std::int32_t>(index); }
 
-// The white space that Trim removes.
-bool IsTrimSpace(UCS4Char c) {
-  if (c <= 0x20) return c == 0x20 || (c >= 0x09 && c <= 0x0D);
-  if (c < 0xA0) return false;
-  return c == 0xA0 || (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F ||
-         c == 0x3000;
-}
-
 // The code points of a string argument whose Length was `length` a moment
 // ago. A string that reports another length now breaks its own contract:
 // refuse it rather than read past what it holds.
@@ -309,10 +302,10 @@ IU4String* TU4String::Trim() const {
   if (length == 0) return nullptr;
   const UCS4Char* text = FData + 1;
   std::uint32_t start = 0;
-  while (start < length && IsTrimSpace(text[start])) ++start;
+  while (start < length && detail::IsTrimSpace(text[start])) ++start;
   if (start == length) return nullptr;
   std::uint32_t end = length;
-  while (end > start && IsTrimSpace(text[end - 1])) --end;
+  while (end > start && detail::IsTrimSpace(text[end - 1])) --end;
   return detail::Adopt(new TU4String(text + start, end - start));
 }
 
@@ -461,12 +454,14 @@ std::size_t FindCodePoints(std::span<const UCS4Char> text, std::span<const UCS4C
   const std::size_t n = needle.size();
   if (n == 0 || n > text.size() || from > text.size() - n) return kNoMatch;
   if (n == 1) return FindCodePoint(text, needle[0], from);
+  if (n > kFilterWidth) return FindLongNeedle(text, needle, from);
   return Active()->findCodePoints(text.data(), text.size(), needle.data(), n, from);
 }
 
 std::size_t FindLastCodePoints(std::span<const UCS4Char> text, std::span<const UCS4Char> needle) {
   const std::size_t n = needle.size();
   if (n == 0 || n > text.size()) return kNoMatch;
+  if (n > kFilterWidth) return FindLastLongNeedle(text, needle);
   return Active()->findLastCodePoints(text.data(), text.size(), needle.data(), n);
 }
 

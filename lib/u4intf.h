@@ -366,6 +366,14 @@ std::size_t FindCodePoints(std::span<const UCS4Char> text, std::span<const UCS4C
 // needle is never found.
 std::size_t FindLastCodePoints(std::span<const UCS4Char> text, std::span<const UCS4Char> needle);
 
+// The white space that Trim removes (and TU4Text::Trim).
+constexpr bool IsTrimSpace(UCS4Char c) noexcept {
+  if (c <= 0x20) return c == 0x20 || (c >= 0x09 && c <= 0x0D);
+  if (c < 0xA0) return false;
+  return c == 0xA0 || (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F ||
+         c == 0x3000;
+}
+
 // First index where `a` and `b` differ, comparing the first
 // min(a.size(), b.size()) code points; that minimum when they do not.
 std::size_t FirstDifference(std::span<const UCS4Char> a, std::span<const UCS4Char> b);

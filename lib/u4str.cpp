@@ -5,6 +5,7 @@
 #include <memory>
 #include <vector>
 
+#include "internal/u4codepointhash.h"
 #include "u4case.h"
 
 namespace u4 {
@@ -107,45 +108,68 @@ inline THorizontal Advance(TBlockDeltas& block, std::uint64_t match, THorizontal
 // Row 0 of the matrix is D[0][j] = j: every column adds +1 above block 0.
 constexpr THorizontal kTopRow{1, 0};
 
-std::uint32_t HashCodePoint(UCS4Char c, unsigned bits) { return (c * 0x9E3779B1u) >> (32 - bits); }
-
 // The match masks of a pattern of at most 64 code points, held inline so
 // that short patterns allocate nothing: code points below 128 directly,
 // others in an open-addressing table (an empty slot has mask 0, which no
-// present code point has), cleared only when a pattern needs it.
+// present code point has), built only when a pattern needs it.
 class TWordMasks {
  public:
   explicit TWordMasks(std::span<const UCS4Char> pattern) {
-    for (std::size_t i = 0; i < pattern.size(); ++i) Slot(pattern[i]) |= std::uint64_t{1} << i;
+    for (std::size_t i = 0; i < pattern.size(); ++i) {
+      if (pattern[i] < kDirect) {
+        FDirect[pattern[i]] |= std::uint64_t{1} << i;
+      } else {
+        FHashed = true;
+      }
+    }
+    if (FHashed) BuildHashed(pattern);
   }
 
   std::uint64_t Of(UCS4Char c) const {
     if (c < kDirect) return FDirect[c];
     if (!FHashed) return 0;
-    for (std::uint32_t h = HashCodePoint(c, kSlotBits);; h = (h + 1) & (kSlots - 1)) {
+    std::uint32_t h = FHash(c, kSlotBits);
+    for (unsigned probe = 0; probe <= FReach; ++probe, h = (h + 1) & (kSlots - 1)) {
       if (FMasks[h] == 0 || FKeys[h] == c) return FMasks[h];
     }
+    return 0;
   }
 
  private:
   static constexpr std::uint32_t kDirect = 128;
   static constexpr unsigned kSlotBits = 7;  // twice the most code points a word holds
   static constexpr std::uint32_t kSlots = 1u << kSlotBits;
+  static constexpr unsigned kLastAttempt = 7;
+
+  // Draws hash functions until every code point sits near its home slot
+  // (after the last attempt the table is kept as it is: slower, still right).
+  void BuildHashed(std::span<const UCS4Char> pattern) {
+    for (unsigned attempt = 0;; FHash = detail::TCodePointHash(++attempt)) {
+      std::fill(std::begin(FMasks), std::end(FMasks), std::uint64_t{0});
+      FReach = 0;
+      for (std::size_t i = 0; i < pattern.size(); ++i) {
+        if (pattern[i] >= kDirect) Slot(pattern[i]) |= std::uint64_t{1} << i;
+      }
+      if (FReach <= detail::MaxDisplacement(kSlotBits) || attempt == kLastAttempt) return;
+    }
+  }
 
   std::uint64_t& Slot(UCS4Char c) {
-    if (c < kDirect) return FDirect[c];
-    if (!FHashed) {
-      std::fill(std::begin(FMasks), std::end(FMasks), std::uint64_t{0});
-      FHashed = true;
+    std::uint32_t h = FHash(c, kSlotBits);
+    unsigned displacement = 0;
+    while (FMasks[h] != 0 && FKeys[h] != c) {
+      h = (h + 1) & (kSlots - 1);
+      ++displacement;
     }
-    std::uint32_t h = HashCodePoint(c, kSlotBits);
-    while (FMasks[h] != 0 && FKeys[h] != c) h = (h + 1) & (kSlots - 1);
     FKeys[h] = c;
+    FReach = std::max(FReach, displacement);
     return FMasks[h];
   }
 
   std::uint64_t FDirect[kDirect] = {};
   bool FHashed = false;
+  unsigned FReach = 0;  // the farthest any code point sits from its home slot
+  detail::TCodePointHash FHash;
   std::uint64_t FMasks[kSlots];
   UCS4Char FKeys[kSlots];
 };
@@ -177,12 +201,21 @@ class TCodePointIds {
         if (FDirect[c] == kAbsent) FDirect[c] = FCount++;
         continue;
       }
-      if (2 * (FHashedCount + 1) > FIds.size()) Grow();
-      std::uint32_t& id = FIds[SlotOf(c)];
-      if (id == kAbsent) {
-        FKeys[SlotOf(c)] = c;
-        id = FCount++;
-        ++FHashedCount;
+      if (2 * (FHashedCount + 1) > FIds.size()) Rebuild(FSlotBits + 1);
+      std::size_t slot = FHash(c, FSlotBits);
+      unsigned displacement = 0;
+      while (FIds[slot] != kAbsent && FKeys[slot] != c) {
+        slot = (slot + 1) & (FIds.size() - 1);
+        ++displacement;
+      }
+      if (FIds[slot] != kAbsent) continue;
+      FKeys[slot] = c;
+      FIds[slot] = FCount++;
+      ++FHashedCount;
+      FReach = std::max(FReach, displacement);
+      if (FReach > detail::MaxDisplacement(FSlotBits) && FAttempt < kLastAttempt) {
+        FHash = detail::TCodePointHash(++FAttempt);
+        Rebuild(FSlotBits);
       }
     }
   }
@@ -191,36 +224,50 @@ class TCodePointIds {
 
   std::uint32_t Of(UCS4Char c) const {
     if (c < kDirect) return FDirect[c];
-    return FIds.empty() ? kAbsent : FIds[SlotOf(c)];
+    if (FIds.empty()) return kAbsent;
+    std::size_t slot = FHash(c, FSlotBits);
+    for (unsigned probe = 0; probe <= FReach; ++probe, slot = (slot + 1) & (FIds.size() - 1)) {
+      if (FIds[slot] == kAbsent || FKeys[slot] == c) return FIds[slot];
+    }
+    return kAbsent;
   }
 
  private:
   static constexpr std::uint32_t kDirect = 256;
+  static constexpr unsigned kLastAttempt = 7;
 
-  // The slot holding `c`, or the empty slot where it would go.
-  std::size_t SlotOf(UCS4Char c) const {
-    const std::size_t mask = FIds.size() - 1;
-    std::size_t h = HashCodePoint(c, FSlotBits);
-    while (FIds[h] != kAbsent && FKeys[h] != c) h = (h + 1) & mask;
-    return h;
-  }
-
-  void Grow() {
-    std::vector<UCS4Char> keys(std::size_t{1} << (FSlotBits + 1));
-    std::vector<std::uint32_t> ids(keys.size(), kAbsent);
+  // Places every code point again in a table of 2^bits slots, drawing hash
+  // functions until each sits near its home (after the last attempt the
+  // table is kept as it is: slower, still right).
+  void Rebuild(unsigned bits) {
+    std::vector<UCS4Char> keys;
+    std::vector<std::uint32_t> ids;
     keys.swap(FKeys);
     ids.swap(FIds);
-    ++FSlotBits;
-    for (std::size_t slot = 0; slot < ids.size(); ++slot) {
-      if (ids[slot] == kAbsent) continue;
-      const std::size_t h = SlotOf(keys[slot]);
-      FKeys[h] = keys[slot];
-      FIds[h] = ids[slot];
+    FSlotBits = bits;
+    const std::size_t mask = (std::size_t{1} << bits) - 1;
+    for (;; FHash = detail::TCodePointHash(++FAttempt)) {
+      FKeys.assign(mask + 1, 0);
+      FIds.assign(mask + 1, kAbsent);
+      FReach = 0;
+      for (std::size_t from = 0; from < ids.size(); ++from) {
+        if (ids[from] == kAbsent) continue;
+        std::size_t slot = FHash(keys[from], bits);
+        unsigned displacement = 0;
+        for (; FIds[slot] != kAbsent; slot = (slot + 1) & mask) ++displacement;
+        FKeys[slot] = keys[from];
+        FIds[slot] = ids[from];
+        FReach = std::max(FReach, displacement);
+      }
+      if (FReach <= detail::MaxDisplacement(bits) || FAttempt == kLastAttempt) return;
     }
   }
 
   std::uint32_t FDirect[kDirect];
   unsigned FSlotBits = 4;  // the first table has 32 slots
+  unsigned FReach = 0;     // the farthest any code point sits from its home slot
+  unsigned FAttempt = 0;
+  detail::TCodePointHash FHash;
   std::uint32_t FCount = 0;
   std::size_t FHashedCount = 0;
   std::vector<UCS4Char> FKeys;

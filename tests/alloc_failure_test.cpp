@@ -515,4 +515,56 @@ TEST(AllocationFailure, WordsNormalisationAndCaseLeaveTheirSource) {
       });
 }
 
+TEST(AllocationFailure, TextOperationsLeaveReceiverAndArguments) {
+  using u4::TU4Text;
+  std::string longUTF8;
+  for (int i = 0; i < 100; ++i) longUTF8 += "H\xC3\xA9llo \xD0\xBC\xD0\xB8\xD1\x80, ";
+  const TU4Text s(std::u32string_view(U" A-b-c-d-e-f-g-h-i-j-k-l-m-n-o-p-q-r-s-t-u-v-w-x-y-z-ß \u3000"));
+  const TU4Text dash(std::u32string_view(U"-"));
+  const TU4Text plus(std::u32string_view(U"+="));
+  const std::vector<TU4Text> parts = {s, dash, plus};
+  const u4::IU4String* handle = S(U"from a handle");
+  const std::u32string sBefore = s.ToU32String();
+  RunCases(
+      {
+          {"FromUTF8", [&] { TU4Text::FromUTF8(longUTF8); }},
+          {"from a handle", [&] { TU4Text t(handle); }},
+          {"SubString", [&] { s.SubString(3, 20); }},
+          {"Replace", [&] { s.Replace(dash, plus); }},
+          {"Trim", [&] { s.Trim(); }},
+          {"Reverse", [&] { s.Reverse(); }},
+          {"ToLower", [&] { s.ToLower(); }},
+          {"ToUpper", [&] { s.ToUpper(u4::lcTurkish); }},
+          {"Split by a code point", [&] { s.Split(U'-'); }},
+          {"Split by a text", [&] { s.Split(dash); }},
+          {"SplitWords", [&] { s.SplitWords(); }},
+          {"Join", [&] { TU4Text::Join(parts, plus); }},
+          {"+", [&] { (void)(s + plus); }},
+          {"ToUTF8", [&] { (void)TU4Text(std::u32string(300, U'x')).ToUTF8(); }},
+      },
+      [&] {
+        EXPECT_EQ(s.ToU32String(), sBefore);
+        EXPECT_EQ(dash, U"-");
+        EXPECT_EQ(plus, U"+=");
+        EXPECT_EQ(Of(handle), Text(U"from a handle"));
+      });
+  // A shared text: the append must copy, and a failed copy leaves the text
+  // shared and as it was.
+  bool changedByFailure = false;
+  const auto appendTo = [&](const std::function<void(TU4Text&)>& append) {
+    return [&s, &changedByFailure, append] {
+      TU4Text target = s;
+      try {
+        append(target);
+      } catch (const std::bad_alloc&) {
+        changedByFailure = !(target == s && target.data() == s.data());
+        throw;
+      }
+    };
+  };
+  RunCases({{"+= a text", appendTo([&](TU4Text& t) { t += plus; })},
+            {"+= a code point", appendTo([](TU4Text& t) { t += U'!'; })}},
+           [&] { EXPECT_FALSE(changedByFailure); });
+}
+
 }  // namespace

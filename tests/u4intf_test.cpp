@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include "internal/dispatch.h"
+#include "search/twoway.h"
 #include "u4test.h"
 #include "u4test_models.h"
 
@@ -679,6 +680,104 @@ TEST(Scans, AgreeWithTheStandardLibraryAtEveryLevel) {
     }
   }
   EXPECT_TRUE(u4::detail::TForcedLevel(u4::detail::TSimdLevel::kScalar).Forced());
+}
+
+// Exactly `length` code points of `alphabet`.
+std::u32string TextOfLength(std::mt19937& rng, std::size_t length, std::u32string_view alphabet) {
+  std::uniform_int_distribution<std::size_t> pick(0, alphabet.size() - 1);
+  std::u32string out(length, U'\0');
+  for (char32_t& c : out) c = alphabet[pick(rng)];
+  return out;
+}
+
+// Long needles (past the kernels' filter window) over texts of two or three
+// code points: random ones, and cut from the text with one code point
+// changed, so that candidates share long parts of the needle.
+TEST(Scans, LongNeedlesAgreeWithTheStandardLibraryAtEveryLevel) {
+  for (const auto level : kLevels) {
+    const u4::detail::TForcedLevel forced(level);
+    if (!forced.Forced()) continue;
+    SCOPED_TRACE(static_cast<int>(level));
+    std::mt19937 rng(4242);
+    for (int trial = 0; trial < 3000; ++trial) {
+      SCOPED_TRACE(trial);
+      const std::u32string_view alphabet = trial % 2 == 0 ? U"ab" : U"abc";
+      const std::u32string text = TextOfLength(rng, std::uniform_int_distribution<std::size_t>(17, 400)(rng), alphabet);
+      const std::size_t length =
+          std::uniform_int_distribution<std::size_t>(17, std::min<std::size_t>(text.size(), 90))(rng);
+      std::u32string needle =
+          text.substr(std::uniform_int_distribution<std::size_t>(0, text.size() - length)(rng), length);
+      if (trial % 3 != 0) needle[std::uniform_int_distribution<std::size_t>(0, length - 1)(rng)] = alphabet[0];
+      if (trial % 7 == 0) needle = TextOfLength(rng, length, alphabet);
+      const auto from = std::uniform_int_distribution<std::size_t>(0, text.size())(rng);
+      const std::vector<u4::UCS4Char> t(text.begin(), text.end());
+      const std::vector<u4::UCS4Char> n(needle.begin(), needle.end());
+      ASSERT_EQ(u4::detail::FindCodePoints(t, n, from), FromStd(text.find(needle, from)));
+      ASSERT_EQ(u4::detail::FindLastCodePoints(t, n), FromStd(text.rfind(needle)));
+    }
+  }
+}
+
+// Every candidate passes the filter and differs only deep inside: the search
+// must hand over to its linear matcher and still find what a plain scan finds.
+TEST(Scans, NeedlesThatDifferDeepInsideAgreeWithTheStandardLibrary) {
+  for (const auto level : kLevels) {
+    const u4::detail::TForcedLevel forced(level);
+    if (!forced.Forced()) continue;
+    SCOPED_TRACE(static_cast<int>(level));
+    for (const std::size_t length : {std::size_t{17}, std::size_t{18}, std::size_t{40}, std::size_t{600}}) {
+      for (std::size_t odd = 0; odd < length; odd += std::max<std::size_t>(1, length / 7)) {
+        for (const std::size_t oddAt : {odd, length - 1 - odd}) {
+          std::u32string needle(length, U'a');
+          needle[oddAt] = U'b';
+          std::u32string text(3000, U'a');
+          // One occurrence early, one late, and periodic stretches around them.
+          text.replace(400, length, needle);
+          text.replace(2900 - length, length, needle);
+          for (std::size_t i = 1000; i < 1600; i += 2) text[i] = U'b';
+          const std::vector<u4::UCS4Char> t(text.begin(), text.end());
+          const std::vector<u4::UCS4Char> n(needle.begin(), needle.end());
+          SCOPED_TRACE(testing::Message() << "length " << length << ", odd code point at " << oddAt);
+          for (const std::size_t from :
+               {std::size_t{0}, std::size_t{401}, std::size_t{1200}, 2900 - length, 2901 - length}) {
+            ASSERT_EQ(u4::detail::FindCodePoints(t, n, from), FromStd(text.find(needle, from))) << from;
+          }
+          ASSERT_EQ(u4::detail::FindLastCodePoints(t, n), FromStd(text.rfind(needle)));
+          const std::vector<u4::UCS4Char> head(t.begin(), t.begin() + 2000);
+          ASSERT_EQ(u4::detail::FindLastCodePoints(head, n), FromStd(text.substr(0, 2000).rfind(needle)));
+        }
+      }
+    }
+  }
+}
+
+// The linear matcher alone, both ways, on small alphabets where needles are
+// periodic or nearly so.
+TEST(TwoWayFind, AgreesWithTheStandardLibrary) {
+  std::mt19937 rng(77);
+  for (int trial = 0; trial < 20000; ++trial) {
+    SCOPED_TRACE(trial);
+    const std::u32string_view alphabet = trial % 3 == 0 ? U"a" : trial % 3 == 1 ? U"ab" : U"abc";
+    const std::u32string text = RandomText(rng, 60, alphabet);
+    std::u32string needle = TextOfLength(rng, std::uniform_int_distribution<std::size_t>(1, 8)(rng), alphabet);
+    if (trial % 2 == 0) {
+      const std::u32string unit = needle;
+      while (needle.size() < 20) needle += unit;
+      needle.resize(std::uniform_int_distribution<std::size_t>(1, 20)(rng));
+    }
+    const auto n = static_cast<std::ptrdiff_t>(text.size());
+    const auto m = static_cast<std::ptrdiff_t>(needle.size());
+    const auto from = std::uniform_int_distribution<std::ptrdiff_t>(0, n)(rng);
+    const std::vector<u4::UCS4Char> t(text.begin(), text.end());
+    const std::vector<u4::UCS4Char> x(needle.begin(), needle.end());
+    const std::size_t forward =
+        u4::detail::TwoWayFind(u4::detail::TForwardView{t.data()}, n, u4::detail::TForwardView{x.data()}, m, from);
+    ASSERT_EQ(forward, FromStd(text.find(needle, static_cast<std::size_t>(from)))) << "from " << from;
+    const std::size_t backward = u4::detail::TwoWayFind(u4::detail::TBackwardView{t.data() + n}, n,
+                                                        u4::detail::TBackwardView{x.data() + m}, m, 0);
+    const std::size_t want = text.rfind(needle);
+    ASSERT_EQ(backward, want == std::u32string::npos ? u4::detail::kNoMatch : text.size() - needle.size() - want);
+  }
 }
 
 TEST(Scans, StartBeyondTheTextFindsNothing) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <bit>
 #include <cstdint>
 #include <cstdlib>
 #include <functional>
@@ -16,6 +17,7 @@
 #include <utility>
 #include <vector>
 
+#include "internal/u4heapsort.h"
 #include "u4case.h"
 #include "u4test.h"
 #include "u4test_models.h"
@@ -629,6 +631,192 @@ TEST(U4Sort, GivesASortedPermutationOfRandomInput) {
       std::stable_sort(model.begin(), model.end(),
                        [cmp](const IU4String* a, const IU4String* b) { return cmp(a, b) < 0; });
       EXPECT_EQ(stable, model);
+    }
+  }
+}
+
+// The documented partition with nothing bounding its depth: the model of
+// every comparator call U4Sort makes while its recursion stays shallow.
+void ModelQuickSort(TU4StringArray& a, std::int64_t L, std::int64_t R, TU4CompareFunc cmp) {
+  const auto at = [&a](std::int64_t p) -> IU4String*& { return a[static_cast<std::size_t>(p)]; };
+  while (L < R) {
+    std::int64_t i = L;
+    std::int64_t j = R;
+    IU4String* const pivot = at((L + R) / 2);
+    do {
+      while (cmp(at(i), pivot) < 0) ++i;
+      while (cmp(at(j), pivot) > 0) --j;
+      if (i <= j) {
+        if (i < j) std::swap(at(i), at(j));
+        ++i;
+        --j;
+      }
+    } while (i <= j);
+    if (j - L < R - i) {
+      if (L < j) ModelQuickSort(a, L, j, cmp);
+      L = i;
+    } else {
+      if (i < R) ModelQuickSort(a, i, R, cmp);
+      R = j;
+    }
+  }
+}
+
+std::vector<std::pair<const IU4String*, const IU4String*>> gHandlePairs;
+std::int32_t RecordedOrdinal(const IU4String* A, const IU4String* B) {
+  gHandlePairs.emplace_back(A, B);
+  return u4::U4CompareOrdinal(A, B);
+}
+
+// On ordinary input the bound on the depth never acts: the calls, their
+// order and the result are exactly those of the documented partition.
+TEST(U4Sort, MakesTheDocumentedPartitionsCallsOnRandomInput) {
+  for (std::uint32_t seed = 1; seed <= 12; ++seed) {
+    SCOPED_TRACE("seed " + std::to_string(seed));
+    TRandom random(seed);
+    u4::TU4StringPool pool;
+    TU4StringArray input;
+    const std::uint32_t size = 1 + random() % 3000;
+    for (std::uint32_t i = 0; i < size; ++i) {
+      const Text t = RandomText(random);
+      input.push_back(t ? S(*t) : nullptr);
+    }
+    TU4StringArray model = input;
+    gHandlePairs.clear();
+    ModelQuickSort(model, 0, static_cast<std::int64_t>(model.size()) - 1, RecordedOrdinal);
+    const auto modelCalls = gHandlePairs;
+    TU4StringArray sorted = input;
+    gHandlePairs.clear();
+    u4::U4Sort(sorted, RecordedOrdinal);
+    EXPECT_EQ(gHandlePairs.size(), modelCalls.size());
+    EXPECT_TRUE(gHandlePairs == modelCalls);
+    EXPECT_EQ(sorted, model);
+  }
+}
+
+// Keys that once made the sort quadratic: organ pipe (rising, then falling)
+// and a layout that puts the smallest element of every range at its middle.
+std::vector<std::uint32_t> WorstCaseRanks(bool organPipe, std::uint32_t n) {
+  std::vector<std::uint32_t> rank(n);
+  if (organPipe) {
+    for (std::uint32_t i = 0; i < n; ++i) rank[i] = i < n / 2 ? i : n - i;
+    return rank;
+  }
+  std::vector<std::uint32_t> at(n);
+  for (std::uint32_t p = 0; p < n; ++p) at[p] = p;
+  for (std::uint32_t low = 0; low < n; ++low) {
+    const std::uint32_t middle = low + (n - 1 - low) / 2;
+    rank[at[middle]] = low;
+    std::swap(at[low], at[middle]);
+  }
+  return rank;
+}
+
+std::uint64_t gCompareCount = 0;
+std::int32_t CountedOrdinal(const IU4String* A, const IU4String* B) {
+  ++gCompareCount;
+  return u4::U4CompareOrdinal(A, B);
+}
+
+TEST(U4Sort, WorstCaseInputsStaySubquadratic) {
+  for (const bool organPipe : {true, false}) {
+    for (const std::uint32_t n : {200u, 5000u}) {
+      SCOPED_TRACE(testing::Message() << (organPipe ? "organ pipe " : "against the pivot ") << n);
+      u4::TU4StringPool pool;
+      TU4StringArray input;
+      for (const std::uint32_t r : WorstCaseRanks(organPipe, n)) {
+        // Digits of two widths, so that the natural orders differ from the ordinal one.
+        const std::string key = (r % 3 == 0 ? "K" : "k") + std::to_string(r) + (r % 2 == 0 ? "" : "x");
+        input.push_back(u4::U4FromUTF8(key));
+      }
+      gCompareCount = 0;
+      TU4StringArray counted = input;
+      u4::U4Sort(counted, CountedOrdinal);
+      EXPECT_TRUE(u4::U4IsSorted(counted, u4::U4CompareOrdinal));
+      // The documented partition alone makes n * n / 4 calls here or more.
+      EXPECT_LT(gCompareCount, 6 * n * static_cast<std::uint64_t>(std::bit_width(n)));
+      for (const TNamedComparator& named : kComparators) {
+        SCOPED_TRACE(named.name);
+        TU4StringArray quick = input;
+        u4::U4Sort(quick, named.cmp);
+        EXPECT_TRUE(u4::U4IsSorted(quick, named.cmp));
+        EXPECT_EQ(Sorted(quick), Sorted(input));
+        TU4StringArray bound = input;
+        named.sort(bound);
+        EXPECT_EQ(bound, quick);
+      }
+      // A comparator failing inside the heapsort still leaves a permutation.
+      for (const std::uint64_t calls : {gCompareCount / 2, gCompareCount - 3}) {
+        TU4StringArray array = input;
+        gCallsLeft = static_cast<int>(calls);
+        EXPECT_THROW(u4::U4Sort(array, FailingOrdinal), TComparatorFailure);
+        EXPECT_EQ(Sorted(array), Sorted(input));
+      }
+    }
+  }
+}
+
+// An adversary that decides the order as the sort asks (McIlroy's): every
+// element starts undecided ("gas", above all decided ones); when two
+// undecided meet, the one that looks like the pivot is fixed as the next
+// smallest. Whatever pivot rule a quicksort follows, this makes every
+// partition lopsided, so only the heapsort keeps the count down. Elements
+// are one-code-point strings holding their index.
+struct TAdversary {
+  std::vector<std::uint32_t> value;
+  std::uint32_t decided = 0;
+  std::uint32_t candidate = 0;
+  std::uint64_t calls = 0;
+};
+TAdversary gAdversary;
+
+std::int32_t AdversaryCompare(const IU4String* A, const IU4String* B) {
+  TAdversary& g = gAdversary;
+  ++g.calls;
+  const std::uint32_t x = A->GetChar(0);
+  const std::uint32_t y = B->GetChar(0);
+  const auto gas = static_cast<std::uint32_t>(g.value.size());
+  if (g.value[x] == gas && g.value[y] == gas) g.value[x == g.candidate ? x : y] = g.decided++;
+  if (g.value[x] == gas) {
+    g.candidate = x;
+  } else if (g.value[y] == gas) {
+    g.candidate = y;
+  }
+  return (g.value[x] > g.value[y]) - (g.value[x] < g.value[y]);
+}
+
+TEST(U4Sort, AnAdversaryThatAdaptsToThePivotMeetsTheHeapsort) {
+  constexpr std::uint32_t n = 3000;
+  u4::TU4StringPool pool;
+  TU4StringArray array;
+  for (std::uint32_t i = 0; i < n; ++i) array.push_back(u4::U4FromChar(i));
+  gAdversary = TAdversary{std::vector<std::uint32_t>(n, n)};
+  u4::U4Sort(array, AdversaryCompare);
+  EXPECT_LT(gAdversary.calls, 8 * n * static_cast<std::uint64_t>(std::bit_width(n)));
+  EXPECT_TRUE(u4::U4IsSorted(array, AdversaryCompare));
+}
+
+TEST(HeapSortRange, SortsAnyRangeAndLeavesAPermutationWhenTheComparisonRaises) {
+  std::mt19937 rng(5);
+  for (int trial = 0; trial < 300; ++trial) {
+    std::vector<int> values(static_cast<std::size_t>(rng() % 100));
+    for (int& v : values) v = static_cast<int>(rng() % 20);
+    const auto first = static_cast<std::int64_t>(values.empty() ? 0 : rng() % values.size());
+    const auto last = static_cast<std::int64_t>(values.size()) - 1;
+    std::vector<int> want = values;
+    std::sort(want.begin() + first, want.end());
+    const auto at = [&values](std::int64_t p) -> int& { return values[static_cast<std::size_t>(p)]; };
+    int callsLeft = trial % 2 == 0 ? -1 : static_cast<int>(rng() % 200);
+    const auto compare = [&callsLeft](int a, int b) {
+      if (callsLeft-- == 0) throw TComparatorFailure();
+      return (a > b) - (a < b);
+    };
+    try {
+      u4::detail::HeapSortRange(first, last, at, compare);
+      EXPECT_EQ(values, want);
+    } catch (const TComparatorFailure&) {
+      std::sort(values.begin() + first, values.end());
+      EXPECT_EQ(values, want);
     }
   }
 }

@@ -467,6 +467,30 @@ TEST(U4Levenshtein, LongRunsAgreeWithTheFullMatrix) {
   }
 }
 
+TEST(U4Levenshtein, CodePointsChosenToCollideAgreeWithTheFullMatrix) {
+  // Values whose products with a common hash multiplier share their top
+  // bits: the tables must neither slow down on them nor mix them up.
+  constexpr std::uint32_t kMultiplier = 0x9E3779B1u;
+  std::uint32_t inverse = kMultiplier;
+  for (int i = 0; i < 5; ++i) inverse *= 2u - kMultiplier * inverse;
+  std::u32string colliding;
+  for (std::uint32_t x = 1; colliding.size() < 3000; ++x) {
+    if (x * inverse >= 0x100) colliding.push_back(static_cast<char32_t>(x * inverse));
+  }
+  std::mt19937 rng(7);
+  for (const std::size_t length : {40, 64, 1500}) {
+    const std::u32string a = RandomOfLength(rng, length, colliding);
+    const std::u32string b = Edited(rng, RandomOfLength(rng, length + 20, colliding), colliding);
+    const std::size_t want = FullMatrixDistance(a, b);
+    const std::vector<u4::UCS4Char> runA(a.begin(), a.end());
+    const std::vector<u4::UCS4Char> runB(b.begin(), b.end());
+    for (const auto method : kMethods) {
+      EXPECT_EQ(u4::detail::EditDistance(runA, runB, method), want)
+          << "length " << length << ", method " << static_cast<int>(method);
+    }
+  }
+}
+
 TEST(U4Similarity, IsOneMinusTheDistanceOverTheLongerLength) {
   u4::TU4StringPool pool;
   const struct {
