@@ -1437,8 +1437,13 @@ std::size_t DecodeLong(std::string_view text, UCS4Char* out, std::size_t room) {
   return Walk < kStore ? TWalk::kDecode : TWalk::kCount > (progress.p, end, out, progress.count);
 }
 
-// Encodes `count` code points at `in` into `out`, which has room for four
-// bytes each, with the path in use; returns the bytes written.
+// How far past their result the encoders may write: their stores are at
+// most 64 bytes wide.
+constexpr std::size_t kEncodeOverrun = 64;
+
+// Encodes `count` code points at `in` into `out`, which has room for their
+// UTF-8 form and kEncodeOverrun bytes after it, with the path in use;
+// returns the bytes written.
 std::size_t EncodeAll(const UCS4Char* in, std::size_t count, char* const out) {
 #if defined(U4_UTF8_X86)
   if (count >= 16) {
@@ -1520,16 +1525,29 @@ std::size_t CountUTF8(std::string_view text) {
 TU4ByteString EncodeUTF8(const UCS4Char* codePoints, std::size_t count) {
   if (count == 0) return TU4ByteString();
   CheckByteLength(count);  // at least one byte each
-  // One pass into room for the worst case (4 bytes per code point; pages
-  // never written are never touched), then one exact copy into the result.
-  // Short texts use the stack.
-  char stackRoom[kStackSlots * 4];
-  std::unique_ptr<char[]> heapRoom;
-  if (count > kStackSlots) heapRoom = std::make_unique_for_overwrite<char[]>(count * 4);
-  char* const room = heapRoom ? heapRoom.get() : stackRoom;
-  const std::size_t total = EncodeAll(codePoints, count, room);
+  const std::size_t total = UTF8Length(codePoints, count);
   CheckByteLength(total);
-  return TU4ByteString(std::string(room, total));
+  // Short texts go through the stack (room for four bytes each) and one
+  // exact copy; longer ones are measured first and encoded in place, so the
+  // peak is the result and the few bytes an encoder's last store may pass it by.
+  if (count <= kStackSlots) {
+    char room[kStackSlots * 4];
+    return TU4ByteString(std::string(room, EncodeAll(codePoints, count, room)));
+  }
+  std::string bytes(total + kEncodeOverrun, '\0');
+  EncodeAll(codePoints, count, bytes.data());
+  bytes.resize(total);
+  return TU4ByteString(std::move(bytes));
+}
+
+std::size_t UTF8Length(const UCS4Char* codePoints, std::size_t count) {
+  std::size_t total = count;
+  for (std::size_t i = 0; i < count; ++i) {
+    const UCS4Char c = codePoints[i];
+    // Values above U+10FFFF become U+FFFD: three bytes.
+    total += std::size_t{c > 0x7F} + std::size_t{c > 0x7FF} + std::size_t{c - 0x10000 < 0x100000};
+  }
+  return total;
 }
 
 std::size_t EncodeUTF8Into(const UCS4Char* codePoints, std::size_t count, char* out) {
@@ -1603,6 +1621,142 @@ bool U4IsValidUTF8(std::string_view text) {
   }
 #endif
   return WalkAny<TWalk::kValidate>(text, nullptr) != kInvalid;
+}
+
+// --- What the dropping rule drops, and the U+FFFD rule ----------------------
+
+namespace {
+
+// The length of the maximal subpart at `p`, where no valid sequence starts:
+// the lead byte and those of its continuation bytes that could still begin
+// a valid sequence (the ranges of the second byte narrow after E0, ED, F0
+// and F4), or 1 for a byte that leads nothing.
+int MaximalSubpart(const TByte* p, const TByte* const end) {
+  const TByte lead = *p;
+  TByte low = 0x80;
+  TByte high = 0xBF;
+  int parts;
+  if (lead >= 0xE0 && lead <= 0xEF) {
+    parts = 3;
+    if (lead == 0xE0) low = 0xA0;
+    if (lead == 0xED) high = 0x9F;
+  } else if (lead >= 0xF0 && lead <= 0xF4) {
+    parts = 4;
+    if (lead == 0xF0) low = 0x90;
+    if (lead == 0xF4) high = 0x8F;
+  } else {
+    return 1;  // a 2-byte lead short of its continuation byte, or no lead at all
+  }
+  if (end - p < 2 || p[1] < low || p[1] > high) return 1;
+  // The sequence is invalid, so a 3-byte one lacks its third byte.
+  if (parts == 3 || end - p < 3 || (p[2] & 0xC0) != 0x80) return 2;
+  return 3;
+}
+
+// The sequence loop of the U+FFFD rule over [p, end): each valid sequence
+// gives its code point, each maximal subpart one U+FFFD; stored at
+// out[count...] when kStore. Returns the new count.
+template <bool kStore>
+std::size_t WalkReplacing(const TByte* p, const TByte* const end, UCS4Char* out, std::size_t count) {
+  UCS4Char codePoint;
+  while (p < end) {
+    if (end - p >= 8 && HighBits8(p) == 0) {
+      if constexpr (kStore) Widen8(p, out + count);
+      p += 8;
+      count += 8;
+      continue;
+    }
+    if (*p < 0x80) {
+      if constexpr (kStore) out[count] = *p;
+      ++count;
+      ++p;
+      continue;
+    }
+    const int length = DecodeSequence(SequenceWord(p, end), codePoint);
+    if constexpr (kStore) out[count] = length != 0 ? codePoint : 0xFFFD;
+    ++count;
+    p += length != 0 ? length : MaximalSubpart(p, end);
+  }
+  return count;
+}
+
+// The bytes [p, end) that valid sequences take up, and the offset of the
+// first byte that the dropping rule drops (-1 if none), with the sequence
+// loop; stops at the first dropped byte when kFirstOnly.
+struct TDropped {
+  std::size_t kept;
+  std::int64_t first;
+};
+
+template <bool kFirstOnly>
+TDropped WalkDropped(const TByte* const begin, const TByte* const end) {
+  UCS4Char codePoint;
+  TDropped result{0, -1};
+  for (const TByte* p = begin; p < end;) {
+    if (end - p >= 8 && HighBits8(p) == 0) {
+      p += 8;
+      result.kept += 8;
+      continue;
+    }
+    const int length = *p < 0x80 ? 1 : DecodeSequence(SequenceWord(p, end), codePoint);
+    if (length == 0) {
+      if (result.first < 0) result.first = p - begin;
+      if constexpr (kFirstOnly) return result;
+      ++p;
+      continue;
+    }
+    result.kept += static_cast<std::size_t>(length);
+    p += length;
+  }
+  return result;
+}
+
+}  // namespace
+
+namespace detail {
+
+std::size_t DecodeUTF8Replacing(std::string_view text, UCS4Char* out) {
+  CheckByteLength(text.size());
+  const TByte* p = AsBytes(text.data());
+  return WalkReplacing<true>(p, p + text.size(), out, 0);
+}
+
+std::size_t CountUTF8Replacing(std::string_view text) {
+  CheckByteLength(text.size());
+  const TByte* p = AsBytes(text.data());
+  return WalkReplacing<false>(p, p + text.size(), nullptr, 0);
+}
+
+}  // namespace detail
+
+bool U4DecodeUTF8Char(std::string_view Text, UCS4Char& codePoint, std::int32_t& length) {
+  codePoint = 0;
+  length = 0;
+  if (Text.empty()) return false;
+  const TByte* p = AsBytes(Text.data());
+  const int decoded = DecodeSequence(SequenceWord(p, p + Text.size()), codePoint);
+  length = decoded != 0 ? decoded : 1;
+  return decoded != 0;
+}
+
+IU4String* U4FromUTF8Replacing(std::string_view Text) {
+  const std::size_t count = detail::CountUTF8Replacing(Text);
+  if (count == 0) return U4Empty();
+  detail::TNewBlock block(detail::CheckedU32(count));
+  detail::DecodeUTF8Replacing(Text, block.CodePoints());
+  return block.Finish(static_cast<std::uint32_t>(count));
+}
+
+std::int64_t U4FirstInvalidUTF8(std::string_view Text) {
+  CheckByteLength(Text.size());
+  const TByte* p = AsBytes(Text.data());
+  return WalkDropped<true>(p, p + Text.size()).first;
+}
+
+std::int64_t U4InvalidUTF8Count(std::string_view Text) {
+  CheckByteLength(Text.size());
+  const TByte* p = AsBytes(Text.data());
+  return static_cast<std::int64_t>(Text.size() - WalkDropped<false>(p, p + Text.size()).kept);
 }
 
 }  // namespace u4
