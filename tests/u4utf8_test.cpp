@@ -339,12 +339,9 @@ TEST(U4DecodeUTF8Char, ViewReadsNothingPastItsEndAndAgreesWithThePointerForm) {
     u4::UCS4Char codePoint;
     std::int32_t length;
   } kCases[] = {
-      {"", false, 0, 0},
-      {"\xE2\x82\xAC", true, 0x20AC, 3},
-      {"\xE2\x82", false, 0, 1},
-      {"\xF0\x9F\x98", false, 0, 1},
-      {"\xF0", false, 0, 1},
-      {"\xED\xA0\x80", false, 0xD800, 1},
+      {"", false, 0, 0},         {"\xE2\x82\xAC", true, 0x20AC, 3},
+      {"\xE2\x82", false, 0, 1}, {"\xF0\x9F\x98", false, 0, 1},
+      {"\xF0", false, 0, 1},     {"\xED\xA0\x80", false, 0xD800, 1},
       {"AB", true, 0x41, 1},
   };
   for (const auto& c : kCases) {
@@ -390,10 +387,10 @@ TEST(U4FromUTF8Replacing, EachMaximalSubpartBecomesOneReplacementCharacter) {
       {"", U""},
       {"caf\xE9 na\xEFve r\xE9sum\xE9", U"caf\uFFFD na\uFFFDve r\uFFFDsum\uFFFD"},  // Latin-1 read as UTF-8
       {"\xE2\x82\xAC", U"\u20AC"},
-      {"\xE2\x82" "A", U"\uFFFDA"},
+      {"\xE2\x82\x41", U"\uFFFDA"},
       {"\xE2\x82", U"\uFFFD"},  // cut short by the end
       {"\xF0\x9F\x98", U"\uFFFD"},
-      {"\xF0\x9F\x98" "A\xF0\x9F", U"\uFFFDA\uFFFD"},
+      {"\xF0\x9F\x98\x41\xF0\x9F", U"\uFFFDA\uFFFD"},
       {"\xED\xA0\x80", U"\uFFFD\uFFFD\uFFFD"},  // a surrogate: ED A0 begins nothing valid
       {"\xED\x9F\xBF", U"\uD7FF"},
       {"\xC0\x80", U"\uFFFD\uFFFD"},  // overlong
@@ -405,7 +402,7 @@ TEST(U4FromUTF8Replacing, EachMaximalSubpartBecomesOneReplacementCharacter) {
       {"\xF8\x88\x80\x80\x80", U"\uFFFD\uFFFD\uFFFD\uFFFD\uFFFD"},
       {"\xC3\xE2\x82\xAC", U"\uFFFD\u20AC"},
       // Unicode's example of the practice: 61 F1 80 80 E1 80 C2 62 80 63 80 BF 64.
-      {"a\xF1\x80\x80\xE1\x80\xC2" "b\x80" "c\x80\xBF" "d", U"a\uFFFD\uFFFD\uFFFDb\uFFFDc\uFFFD\uFFFDd"},
+      {"\x61\xF1\x80\x80\xE1\x80\xC2\x62\x80\x63\x80\xBF\x64", U"a\uFFFD\uFFFD\uFFFDb\uFFFDc\uFFFD\uFFFDd"},
       {std::string_view("\0\xFF", 2), std::u32string_view(U"\0\uFFFD", 2)},
   };
   for (const auto& c : kCases) {
