@@ -1,29 +1,11 @@
 #include "u4utf8.h"
 
 #include <algorithm>
-#include <atomic>
 #include <bit>
 #include <cstring>
 #include <memory>
 
-#if defined(__x86_64__)
-// g++ 12's AVX-512 intrinsics start from an undefined vector and then warn
-// that it may be used uninitialized; the warning is about their own lines.
-#if defined(__GNUC__) && !defined(__clang__)
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
-#include <immintrin.h>
-#pragma GCC diagnostic pop
-#else
-#include <immintrin.h>
-#endif
-#define U4_UTF8_X86 1
-// Functions built for one instruction set and called only when the
-// processor reports it (see BestPath).
-#define U4_SSE42 __attribute__((target("sse4.2,popcnt")))
-#define U4_AVX2 __attribute__((target("avx2,bmi,popcnt")))
-#define U4_AVX512 __attribute__((target("avx2,bmi,bmi2,popcnt,avx512f,avx512bw,avx512cd,avx512vbmi,avx512vbmi2")))
-#endif
+#include "internal/dispatch.h"
 
 namespace u4 {
 namespace {
@@ -475,19 +457,19 @@ struct TStartMasks {
   }
 };
 
-#if defined(U4_UTF8_X86)
+#if defined(U4_X86)
 
 // --- SSE4.2: 16-byte blocks -----------------------------------------------
 
-U4_SSE42 inline __m128i Load128(const void* p) { return _mm_loadu_si128(static_cast<const __m128i*>(p)); }
+U4_TARGET_SSE42 inline __m128i Load128(const void* p) { return _mm_loadu_si128(static_cast<const __m128i*>(p)); }
 
-U4_SSE42 inline void Store128(void* p, __m128i v) { _mm_storeu_si128(static_cast<__m128i*>(p), v); }
+U4_TARGET_SSE42 inline void Store128(void* p, __m128i v) { _mm_storeu_si128(static_cast<__m128i*>(p), v); }
 
-U4_SSE42 inline __m128i Set1Byte(int value) { return _mm_set1_epi8(static_cast<char>(value)); }
+U4_TARGET_SSE42 inline __m128i Set1Byte(int value) { return _mm_set1_epi8(static_cast<char>(value)); }
 
 // The table check of `in`, whose previous 16 bytes are `prev`: non-zero bytes
 // flag errors.
-U4_SSE42 inline __m128i FlagsSSE(__m128i in, __m128i prev) {
+U4_TARGET_SSE42 inline __m128i FlagsSSE(__m128i in, __m128i prev) {
   const __m128i lowHalf = Set1Byte(0x0F);
   const __m128i prev1 = _mm_alignr_epi8(in, prev, 15);
   const __m128i prev2 = _mm_alignr_epi8(in, prev, 14);
@@ -505,17 +487,17 @@ U4_SSE42 inline __m128i FlagsSSE(__m128i in, __m128i prev) {
 }
 
 // The bytes of `in` that are not continuation bytes, as a bit mask.
-U4_SSE42 inline std::uint32_t LeadMaskSSE(__m128i in) {
+U4_TARGET_SSE42 inline std::uint32_t LeadMaskSSE(__m128i in) {
   return static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_cmpgt_epi8(in, Set1Byte(0xBF))));
 }
 
 // The code points of the four sequences that would start at `q`, for lanes
 // that start a valid sequence; reads q[0] to q[6].
-U4_SSE42 inline __m128i Widen4SSE(const TByte* at) {
+U4_TARGET_SSE42 inline __m128i Widen4SSE(const TByte* at) {
   return _mm_cvtepu8_epi32(_mm_cvtsi32_si128(static_cast<int>(Load32(at))));
 }
 
-U4_SSE42 inline __m128i CodePointsSSE(const TByte* q) {
+U4_TARGET_SSE42 inline __m128i CodePointsSSE(const TByte* q) {
   const __m128i low6 = _mm_set1_epi32(0x3F);
   const __m128i b0 = Widen4SSE(q);
   const __m128i two = _mm_or_si128(_mm_slli_epi32(b0, 6), _mm_and_si128(Widen4SSE(q + 1), low6));
@@ -532,7 +514,7 @@ U4_SSE42 inline __m128i CodePointsSSE(const TByte* q) {
 // Stores the code points of the sequences that start at the bytes of `leads`
 // (a mask over the 16 bytes at `p`, all starting valid sequences) at `out`;
 // may write up to 16 slots.
-U4_SSE42 inline void StoreLeadsSSE(const TByte* p, std::uint32_t leads, UCS4Char* out) {
+U4_TARGET_SSE42 inline void StoreLeadsSSE(const TByte* p, std::uint32_t leads, UCS4Char* out) {
   for (int group = 0; group < 4; ++group) {
     const std::uint32_t set = leads >> (4 * group) & 0xF;
     if (set == 0) continue;
@@ -544,7 +526,7 @@ U4_SSE42 inline void StoreLeadsSSE(const TByte* p, std::uint32_t leads, UCS4Char
 
 // As StoreLeadsSSE, for bytes with no lead of a 4-byte sequence among
 // `leads`: the code points fit 16 bits, so eight are worked out at once.
-U4_SSE42 inline void StoreLeadsBMPSSE(const TByte* p, std::uint32_t leads, UCS4Char* out) {
+U4_TARGET_SSE42 inline void StoreLeadsBMPSSE(const TByte* p, std::uint32_t leads, UCS4Char* out) {
   const __m128i low6 = _mm_set1_epi16(0x3F);
   for (int group = 0; group < 2; ++group) {
     const std::uint32_t set = leads >> (8 * group) & 0xFF;
@@ -569,23 +551,23 @@ U4_SSE42 inline void StoreLeadsBMPSSE(const TByte* p, std::uint32_t leads, UCS4C
 }
 
 // The bytes of `in` of `least` or above, as a bit mask.
-U4_SSE42 inline std::uint32_t AtLeastSSE(__m128i in, int least) {
+U4_TARGET_SSE42 inline std::uint32_t AtLeastSSE(__m128i in, int least) {
   return static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_max_epu8(in, Set1Byte(least)), in)));
 }
 
 // The bytes of `in` equal to `byte`, as a bit mask.
-U4_SSE42 inline std::uint32_t EqualSSE(__m128i in, int byte) {
+U4_TARGET_SSE42 inline std::uint32_t EqualSSE(__m128i in, int byte) {
   return static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(in, Set1Byte(byte))));
 }
 
 // The continuation bytes of `in` (80 to BF: as signed bytes, those below C0), as a bit mask.
-U4_SSE42 inline std::uint32_t ContinuationSSE(__m128i in) {
+U4_TARGET_SSE42 inline std::uint32_t ContinuationSSE(__m128i in) {
   return static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_cmpgt_epi8(Set1Byte(0xC0), in)));
 }
 
 // The bytes of the 16 at `p` that start a valid sequence, as a bit mask;
 // reads up to p[18].
-U4_SSE42 inline std::uint32_t ValidStartsSSE(const TByte* p) {
+U4_TARGET_SSE42 inline std::uint32_t ValidStartsSSE(const TByte* p) {
   const __m128i in = Load128(p);
   const __m128i next = Load128(p + 1);
   TStartMasks masks;
@@ -609,7 +591,8 @@ U4_SSE42 inline std::uint32_t ValidStartsSSE(const TByte* p) {
 // bytes and, when storing, 16 free slots remain; the caller finishes with
 // the sequence loop.
 template <bool kStore>
-U4_SSE42 TBlockProgress DecodeBlocksSSE(const TByte* p, const TByte* const end, UCS4Char* out, std::size_t room) {
+U4_TARGET_SSE42 TBlockProgress DecodeBlocksSSE(const TByte* p, const TByte* const end, UCS4Char* out,
+                                               std::size_t room) {
   std::size_t count = 0;
   auto roomLeft = [&] { return end - p >= 48 && (!kStore || room - count >= 16); };
   if (!roomLeft()) return {p, count};
@@ -636,7 +619,7 @@ U4_SSE42 TBlockProgress DecodeBlocksSSE(const TByte* p, const TByte* const end, 
 }
 
 // True when the `size` bytes at `p` are valid; any length.
-U4_SSE42 bool IsValidSSE(const TByte* p, std::size_t size) {
+U4_TARGET_SSE42 bool IsValidSSE(const TByte* p, std::size_t size) {
   const TByte* const end = p + size;
   __m128i prev = _mm_setzero_si128();
   __m128i flags = _mm_setzero_si128();
@@ -670,7 +653,7 @@ U4_SSE42 bool IsValidSSE(const TByte* p, std::size_t size) {
 
 // Encodes the four code points at `in` (none above U+10FFFF after the
 // U+FFFD rule is applied here) at `out`; writes 16 bytes, returns the length.
-U4_SSE42 inline int EncodeFourSSE(const UCS4Char* in, char* out) {
+U4_TARGET_SSE42 inline int EncodeFourSSE(const UCS4Char* in, char* out) {
   __m128i cp = Load128(in);
   const __m128i tooLarge = _mm_cmpeq_epi32(_mm_max_epu32(cp, _mm_set1_epi32(0x110000)), cp);
   cp = _mm_blendv_epi8(cp, _mm_set1_epi32(0xFFFD), tooLarge);
@@ -698,7 +681,7 @@ U4_SSE42 inline int EncodeFourSSE(const UCS4Char* in, char* out) {
 
 // Encodes `count` code points at `in` into `out`, which has room for four
 // bytes each; returns the bytes written.
-U4_SSE42 std::size_t EncodeSSE(const UCS4Char* in, std::size_t count, char* const out) {
+U4_TARGET_SSE42 std::size_t EncodeSSE(const UCS4Char* in, std::size_t count, char* const out) {
   const UCS4Char* const end = in + count;
   char* at = out;
   const __m128i notAscii = _mm_set1_epi32(~0x7F);
@@ -721,18 +704,18 @@ U4_SSE42 std::size_t EncodeSSE(const UCS4Char* in, std::size_t count, char* cons
 
 // --- AVX2: 32-byte blocks -------------------------------------------------
 
-U4_AVX2 inline __m256i Load256(const void* p) { return _mm256_loadu_si256(static_cast<const __m256i*>(p)); }
+U4_TARGET_AVX2 inline __m256i Load256(const void* p) { return _mm256_loadu_si256(static_cast<const __m256i*>(p)); }
 
-U4_AVX2 inline void Store256(void* p, __m256i v) { _mm256_storeu_si256(static_cast<__m256i*>(p), v); }
+U4_TARGET_AVX2 inline void Store256(void* p, __m256i v) { _mm256_storeu_si256(static_cast<__m256i*>(p), v); }
 
-U4_AVX2 inline __m256i Table256(const TByte (&table)[16]) {
+U4_TARGET_AVX2 inline __m256i Table256(const TByte (&table)[16]) {
   return _mm256_broadcastsi128_si256(_mm_load_si128(static_cast<const __m128i*>(static_cast<const void*>(table))));
 }
 
-U4_AVX2 inline __m256i Set1Byte256(int value) { return _mm256_set1_epi8(static_cast<char>(value)); }
+U4_TARGET_AVX2 inline __m256i Set1Byte256(int value) { return _mm256_set1_epi8(static_cast<char>(value)); }
 
 // As FlagsSSE, for 32 bytes.
-U4_AVX2 inline __m256i FlagsAVX2(__m256i in, __m256i prev) {
+U4_TARGET_AVX2 inline __m256i FlagsAVX2(__m256i in, __m256i prev) {
   const __m256i lowHalf = Set1Byte256(0x0F);
   // The 16 bytes before each lane: the high half of `prev`, then the low half of `in`.
   const __m256i before = _mm256_permute2x128_si256(prev, in, 0x21);
@@ -750,13 +733,13 @@ U4_AVX2 inline __m256i FlagsAVX2(__m256i in, __m256i prev) {
   return _mm256_xor_si256(pairs, expected);
 }
 
-U4_AVX2 inline __m256i Widen8AVX2(const TByte* at) {
+U4_TARGET_AVX2 inline __m256i Widen8AVX2(const TByte* at) {
   return _mm256_cvtepu8_epi32(_mm_loadl_epi64(static_cast<const __m128i*>(static_cast<const void*>(at))));
 }
 
 // As CodePointsSSE, for the eight sequences that would start at `q`; reads
 // q[0] to q[10].
-U4_AVX2 inline __m256i CodePointsAVX2(const TByte* q) {
+U4_TARGET_AVX2 inline __m256i CodePointsAVX2(const TByte* q) {
   const __m256i low6 = _mm256_set1_epi32(0x3F);
   const __m256i b0 = Widen8AVX2(q);
   const __m256i two = _mm256_or_si256(_mm256_slli_epi32(b0, 6), _mm256_and_si256(Widen8AVX2(q + 1), low6));
@@ -771,7 +754,7 @@ U4_AVX2 inline __m256i CodePointsAVX2(const TByte* q) {
 }
 
 // As StoreLeadsSSE, for the 32 bytes at `p`; may write up to 32 slots.
-U4_AVX2 inline void StoreLeadsAVX2(const TByte* p, std::uint32_t leads, UCS4Char* out) {
+U4_TARGET_AVX2 inline void StoreLeadsAVX2(const TByte* p, std::uint32_t leads, UCS4Char* out) {
   for (int group = 0; group < 4; ++group) {
     const std::uint32_t set = leads >> (8 * group) & 0xFF;
     if (set == 0) continue;
@@ -782,7 +765,7 @@ U4_AVX2 inline void StoreLeadsAVX2(const TByte* p, std::uint32_t leads, UCS4Char
 }
 
 // As StoreLeadsBMPSSE, sixteen at once.
-U4_AVX2 inline void StoreLeadsBMPAVX2(const TByte* p, std::uint32_t leads, UCS4Char* out) {
+U4_TARGET_AVX2 inline void StoreLeadsBMPAVX2(const TByte* p, std::uint32_t leads, UCS4Char* out) {
   const __m256i low6 = _mm256_set1_epi16(0x3F);
   for (int half = 0; half < 2; ++half) {
     const std::uint32_t set = leads >> (16 * half) & 0xFFFF;
@@ -808,27 +791,27 @@ U4_AVX2 inline void StoreLeadsBMPAVX2(const TByte* p, std::uint32_t leads, UCS4C
 }
 
 // As LeadMaskSSE, for 32 bytes.
-U4_AVX2 inline std::uint32_t LeadMaskAVX2(__m256i in) {
+U4_TARGET_AVX2 inline std::uint32_t LeadMaskAVX2(__m256i in) {
   return static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_cmpgt_epi8(in, Set1Byte256(0xBF))));
 }
 
 // As AtLeastSSE, for 32 bytes.
-U4_AVX2 inline std::uint32_t AtLeastAVX2(__m256i in, int least) {
+U4_TARGET_AVX2 inline std::uint32_t AtLeastAVX2(__m256i in, int least) {
   return static_cast<std::uint32_t>(
       _mm256_movemask_epi8(_mm256_cmpeq_epi8(_mm256_max_epu8(in, Set1Byte256(least)), in)));
 }
 
 // As EqualSSE, ContinuationSSE and ValidStartsSSE, for 32 bytes; reads up
 // to p[34].
-U4_AVX2 inline std::uint32_t EqualAVX2(__m256i in, int byte) {
+U4_TARGET_AVX2 inline std::uint32_t EqualAVX2(__m256i in, int byte) {
   return static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(in, Set1Byte256(byte))));
 }
 
-U4_AVX2 inline std::uint32_t ContinuationAVX2(__m256i in) {
+U4_TARGET_AVX2 inline std::uint32_t ContinuationAVX2(__m256i in) {
   return static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_cmpgt_epi8(Set1Byte256(0xC0), in)));
 }
 
-U4_AVX2 inline std::uint32_t ValidStartsAVX2(const TByte* p) {
+U4_TARGET_AVX2 inline std::uint32_t ValidStartsAVX2(const TByte* p) {
   const __m256i in = Load256(p);
   const __m256i next = Load256(p + 1);
   TStartMasks masks;
@@ -851,7 +834,8 @@ U4_AVX2 inline std::uint32_t ValidStartsAVX2(const TByte* p) {
 // As DecodeBlocksSSE, in blocks of 32 bytes while at least 96 bytes and,
 // when storing, 64 free slots remain.
 template <bool kStore>
-U4_AVX2 TBlockProgress DecodeBlocksAVX2(const TByte* p, const TByte* const end, UCS4Char* out, std::size_t room) {
+U4_TARGET_AVX2 TBlockProgress DecodeBlocksAVX2(const TByte* p, const TByte* const end, UCS4Char* out,
+                                               std::size_t room) {
   std::size_t count = 0;
   auto roomLeft = [&] { return end - p >= 96 && (!kStore || room - count >= 64); };
   if (!roomLeft()) return {p, count};
@@ -892,7 +876,7 @@ U4_AVX2 TBlockProgress DecodeBlocksAVX2(const TByte* p, const TByte* const end, 
 }
 
 // As IsValidSSE, 64 bytes at a time.
-U4_AVX2 bool IsValidAVX2(const TByte* p, std::size_t size) {
+U4_TARGET_AVX2 bool IsValidAVX2(const TByte* p, std::size_t size) {
   const TByte* const end = p + size;
   __m256i prev = _mm256_setzero_si256();
   __m256i flags = _mm256_setzero_si256();
@@ -922,7 +906,7 @@ U4_AVX2 bool IsValidAVX2(const TByte* p, std::size_t size) {
 }
 
 // As EncodeFourSSE, for eight code points; writes up to 32 bytes.
-U4_AVX2 inline int EncodeEightAVX2(const UCS4Char* in, char* out) {
+U4_TARGET_AVX2 inline int EncodeEightAVX2(const UCS4Char* in, char* out) {
   __m256i cp = Load256(in);
   const __m256i tooLarge = _mm256_cmpeq_epi32(_mm256_max_epu32(cp, _mm256_set1_epi32(0x110000)), cp);
   cp = _mm256_blendv_epi8(cp, _mm256_set1_epi32(0xFFFD), tooLarge);
@@ -959,7 +943,7 @@ U4_AVX2 inline int EncodeEightAVX2(const UCS4Char* in, char* out) {
 
 // As EncodeEightAVX2, for code points below U+10000 only: no 4-byte forms
 // and no U+FFFD rule, so fewer steps.
-U4_AVX2 inline int EncodeEightBMPAVX2(const UCS4Char* in, char* out) {
+U4_TARGET_AVX2 inline int EncodeEightBMPAVX2(const UCS4Char* in, char* out) {
   const __m256i cp = Load256(in);
   const __m256i low6 = _mm256_set1_epi32(0x3F);
   const __m256i x0 = _mm256_and_si256(cp, low6);
@@ -985,7 +969,7 @@ U4_AVX2 inline int EncodeEightBMPAVX2(const UCS4Char* in, char* out) {
 }
 
 // As EncodeSSE, 16 code points at a time.
-U4_AVX2 std::size_t EncodeAVX2(const UCS4Char* in, std::size_t count, char* const out) {
+U4_TARGET_AVX2 std::size_t EncodeAVX2(const UCS4Char* in, std::size_t count, char* const out) {
   const UCS4Char* const end = in + count;
   char* at = out;
   const __m256i notAscii = _mm256_set1_epi32(~0x7F);
@@ -1012,7 +996,7 @@ U4_AVX2 std::size_t EncodeAVX2(const UCS4Char* in, std::size_t count, char* cons
 }
 
 // The number of bytes that are not continuation bytes (see CountLeadBytes).
-U4_AVX2 std::size_t CountLeadBytesAVX2(const TByte* p, const TByte* const end) {
+U4_TARGET_AVX2 std::size_t CountLeadBytesAVX2(const TByte* p, const TByte* const end) {
   std::size_t count = 0;
   const __m256i continuationTop = Set1Byte256(0xBF);
   while (end - p >= 64) {
@@ -1028,22 +1012,22 @@ U4_AVX2 std::size_t CountLeadBytesAVX2(const TByte* p, const TByte* const end) {
 
 // --- AVX-512: validation in 64-byte blocks ------------------------------
 
-U4_AVX512 inline __m512i Table512(const TByte (&table)[16]) {
+U4_TARGET_AVX512 inline __m512i Table512(const TByte (&table)[16]) {
   // The zero-masked forms: the plain ones start from an undefined value that
   // g++ 12 reports as uninitialized.
   return _mm512_maskz_broadcast_i32x4(0xFFFF,
                                       _mm_load_si128(static_cast<const __m128i*>(static_cast<const void*>(table))));
 }
 
-U4_AVX512 inline __m512i Set1Byte512(int value) { return _mm512_set1_epi8(static_cast<char>(value)); }
+U4_TARGET_AVX512 inline __m512i Set1Byte512(int value) { return _mm512_set1_epi8(static_cast<char>(value)); }
 
 // A bit mask of the lowest `n` bits, all 64 from n = 64 on.
-U4_AVX512 inline std::uint64_t LowBits64(std::ptrdiff_t n) {
+U4_TARGET_AVX512 inline std::uint64_t LowBits64(std::ptrdiff_t n) {
   return n >= 64 ? ~std::uint64_t{0} : _bzhi_u64(~std::uint64_t{0}, static_cast<unsigned>(n));
 }
 
 // The bytes at `p` before `end` (at most 64), zero past it; reads nothing past `end`.
-U4_AVX512 inline __m512i LoadUpTo512(const TByte* p, const TByte* end) {
+U4_TARGET_AVX512 inline __m512i LoadUpTo512(const TByte* p, const TByte* end) {
   const std::ptrdiff_t left = end - p;
   if (left >= 64) return _mm512_loadu_si512(p);
   if (left <= 0) return _mm512_setzero_si512();
@@ -1051,7 +1035,7 @@ U4_AVX512 inline __m512i LoadUpTo512(const TByte* p, const TByte* end) {
 }
 
 // As FlagsAVX2, for 64 bytes.
-U4_AVX512 inline __m512i FlagsAVX512(__m512i in, __m512i prev) {
+U4_TARGET_AVX512 inline __m512i FlagsAVX512(__m512i in, __m512i prev) {
   const __m512i lowHalf = Set1Byte512(0x0F);
   // The 16 bytes before each lane: the last lane of `prev`, then the first three of `in`.
   const __m512i before = _mm512_maskz_alignr_epi64(0xFF, in, prev, 6);
@@ -1070,7 +1054,7 @@ U4_AVX512 inline __m512i FlagsAVX512(__m512i in, __m512i prev) {
 }
 
 // As IsValidAVX2, with one 64-byte check per block.
-U4_AVX512 bool IsValidAVX512(const TByte* p, std::size_t size) {
+U4_TARGET_AVX512 bool IsValidAVX512(const TByte* p, std::size_t size) {
   const TByte* const end = p + size;
   __m512i prev = _mm512_setzero_si512();
   __m512i flags = _mm512_setzero_si512();
@@ -1180,7 +1164,7 @@ struct TBlock512 {
 // The positions of the block that start a valid sequence, as a bit mask; a
 // zero byte after the end of the text cuts short any sequence it should
 // continue. Positions at or past the end must be masked out by the caller.
-U4_AVX512 inline std::uint64_t ValidStarts512(const TBlock512& b) {
+U4_TARGET_AVX512 inline std::uint64_t ValidStarts512(const TBlock512& b) {
   const __m512i continuationLimit = _mm512_set1_epi8(static_cast<char>(0xC0));
   const std::uint64_t ascii = ~_mm512_movepi8_mask(b.at0);
   const std::uint64_t lead = _mm512_cmpge_epu8_mask(b.at0, continuationLimit);
@@ -1197,7 +1181,7 @@ U4_AVX512 inline std::uint64_t ValidStarts512(const TBlock512& b) {
 
 // The code points of the 16 sequences that would start at positions 16 *
 // group onwards; valid only where a valid sequence starts.
-U4_AVX512 inline __m512i CodePoints512(const TBlock512& b, int group) {
+U4_TARGET_AVX512 inline __m512i CodePoints512(const TBlock512& b, int group) {
   const __m512i source = group < 3 ? b.at0 : b.at3;
   const __m512i word = _mm512_permutexvar_epi8(_mm512_load_si512(kSequenceGather.bytes[group]), source);
   const __m512i leadHigh = _mm512_srli_epi32(word, 4);  // only its low four bits index
@@ -1208,18 +1192,18 @@ U4_AVX512 inline __m512i CodePoints512(const TBlock512& b, int group) {
   return _mm512_srlv_epi32(value, _mm512_permutexvar_epi32(leadHigh, _mm512_load_si512(kValueShift)));
 }
 
-U4_AVX512 inline TBlock512 LoadLastBlock512(const TByte* p, const TByte* end) {
+U4_TARGET_AVX512 inline TBlock512 LoadLastBlock512(const TByte* p, const TByte* end) {
   return {LoadUpTo512(p, end), LoadUpTo512(p + 1, end), LoadUpTo512(p + 2, end), LoadUpTo512(p + 3, end)};
 }
 
 // The block at `p`, whose first 64 bytes are `first`; reads up to p[66].
-U4_AVX512 inline TBlock512 LoadBlock512(const TByte* p, __m512i first) {
+U4_TARGET_AVX512 inline TBlock512 LoadBlock512(const TByte* p, __m512i first) {
   return {first, _mm512_loadu_si512(p + 1), _mm512_loadu_si512(p + 2), _mm512_loadu_si512(p + 3)};
 }
 
 // Stores the code points of the block's valid starts, `starts`, at `out`;
 // may write up to 64 slots.
-U4_AVX512 inline void StoreStarts512(const TBlock512& block, std::uint64_t starts, UCS4Char* out) {
+U4_TARGET_AVX512 inline void StoreStarts512(const TBlock512& block, std::uint64_t starts, UCS4Char* out) {
 #pragma GCC unroll 4
   for (int group = 0; group < 4; ++group) {
     const auto lanes = static_cast<__mmask16>(starts >> (16 * group));
@@ -1231,7 +1215,7 @@ U4_AVX512 inline void StoreStarts512(const TBlock512& block, std::uint64_t start
 // Decodes (or counts) all of [p, end) into `out`, which has room for `room`
 // code points; returns the count.
 template <bool kStore>
-U4_AVX512 std::size_t Decode512(const TByte* p, const TByte* const end, UCS4Char* out, std::size_t room) {
+U4_TARGET_AVX512 std::size_t Decode512(const TByte* p, const TByte* const end, UCS4Char* out, std::size_t room) {
   std::size_t count = 0;
   // Whole blocks, with full-width stores while 64 slots (128 for two) are free.
   while (end - p >= 67 && (!kStore || room - count >= 64)) {
@@ -1316,7 +1300,7 @@ constexpr TEncodeSteps MakeEncodeSteps() {
 constexpr TEncodeSteps kEncodeSteps = MakeEncodeSteps();
 
 // A 32-entry table lookup for each lane of `index` (its low five bits).
-U4_AVX512 inline __m512i Lookup32(const std::uint32_t (&table)[32], __m512i index) {
+U4_TARGET_AVX512 inline __m512i Lookup32(const std::uint32_t (&table)[32], __m512i index) {
   return _mm512_permutex2var_epi32(_mm512_load_si512(table), index, _mm512_load_si512(table + 16));
 }
 
@@ -1328,7 +1312,7 @@ struct TEncoded512 {
   std::uint64_t used;
 };
 
-U4_AVX512 inline TEncoded512 EncodeSixteen512(__m512i cp) {
+U4_TARGET_AVX512 inline TEncoded512 EncodeSixteen512(__m512i cp) {
   cp = _mm512_mask_mov_epi32(cp, _mm512_cmpgt_epu32_mask(cp, _mm512_set1_epi32(0x10FFFF)), _mm512_set1_epi32(0xFFFD));
   const __m512i zeros = _mm512_lzcnt_epi32(_mm512_or_si512(cp, _mm512_set1_epi32(1)));
   // Byte offsets count within 64 bits: those of odd lanes start at 32.
@@ -1342,7 +1326,7 @@ U4_AVX512 inline TEncoded512 EncodeSixteen512(__m512i cp) {
 
 // Encodes `count` code points at `in` into `out`, which has room for four
 // bytes each; returns the bytes written.
-U4_AVX512 std::size_t Encode512(const UCS4Char* in, std::size_t count, char* const out) {
+U4_TARGET_AVX512 std::size_t Encode512(const UCS4Char* in, std::size_t count, char* const out) {
   const UCS4Char* const end = in + count;
   char* at = out;
   const __m512i notAscii = _mm512_set1_epi32(~0x7F);
@@ -1384,81 +1368,21 @@ U4_AVX512 std::size_t Encode512(const UCS4Char* in, std::size_t count, char* con
   return static_cast<std::size_t>(at - out);
 }
 
-#endif  // U4_UTF8_X86
+#endif  // U4_X86
 
-// --- Choosing a path --------------------------------------------------------
+// --- Kernel tables -----------------------------------------------------------
 
-// Texts shorter than this go straight to the sequence loop: the block paths
-// would hand them back to it anyway.
-constexpr std::size_t kBlockMinimum = 64;
-
-detail::TUTF8Path DetectBestPath() {
-#if defined(U4_UTF8_X86)
-  __builtin_cpu_init();
-  if (__builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("avx512cd") &&
-      __builtin_cpu_supports("avx512vbmi") && __builtin_cpu_supports("avx512vbmi2") && __builtin_cpu_supports("bmi2") &&
-      __builtin_cpu_supports("avx2") && __builtin_cpu_supports("popcnt")) {
-    return detail::TUTF8Path::kAVX512;
-  }
-  if (__builtin_cpu_supports("avx2") && __builtin_cpu_supports("popcnt")) return detail::TUTF8Path::kAVX2;
-  if (__builtin_cpu_supports("sse4.2") && __builtin_cpu_supports("popcnt")) return detail::TUTF8Path::kSSE42;
-#endif
-  return detail::TUTF8Path::kScalar;
+std::size_t DecodeScalar(const TByte* p, const TByte* const end, UCS4Char* out, std::size_t /*room*/) {
+  return Walk<TWalk::kDecode>(p, end, out, 0);
 }
 
-std::atomic<detail::TUTF8Path>& PathSetting() {
-  static std::atomic<detail::TUTF8Path> setting{detail::BestUTF8Path()};
-  return setting;
+std::size_t CountScalar(const TByte* p, const TByte* const end) { return Walk<TWalk::kCount>(p, end, nullptr, 0); }
+
+bool ValidateScalar(const TByte* p, std::size_t size) {
+  return Walk<TWalk::kValidate>(p, p + size, nullptr, 0) != kInvalid;
 }
 
-detail::TUTF8Path ActivePath() { return PathSetting().load(std::memory_order_relaxed); }
-
-// Decodes (or counts) `text` with the block path in use, then the sequence
-// loop; `out` has room for `room` code points.
-template <bool kStore>
-std::size_t DecodeLong(std::string_view text, UCS4Char* out, std::size_t room) {
-  const TByte* const begin = AsBytes(text.data());
-  const TByte* const end = begin + text.size();
-  TBlockProgress progress{begin, 0};
-  switch (ActivePath()) {
-#if defined(U4_UTF8_X86)
-    case detail::TUTF8Path::kAVX512:
-      return Decode512<kStore>(begin, end, out, room);
-    case detail::TUTF8Path::kAVX2:
-      progress = DecodeBlocksAVX2<kStore>(begin, end, out, room);
-      break;
-    case detail::TUTF8Path::kSSE42:
-      progress = DecodeBlocksSSE<kStore>(begin, end, out, room);
-      break;
-#endif
-    default:
-      break;
-  }
-  return Walk < kStore ? TWalk::kDecode : TWalk::kCount > (progress.p, end, out, progress.count);
-}
-
-// How far past their result the encoders may write: their stores are at
-// most 64 bytes wide.
-constexpr std::size_t kEncodeOverrun = 64;
-
-// Encodes `count` code points at `in` into `out`, which has room for their
-// UTF-8 form and kEncodeOverrun bytes after it, with the path in use;
-// returns the bytes written.
-std::size_t EncodeAll(const UCS4Char* in, std::size_t count, char* const out) {
-#if defined(U4_UTF8_X86)
-  if (count >= 16) {
-    switch (ActivePath()) {
-      case detail::TUTF8Path::kAVX512:
-        return Encode512(in, count, out);
-      case detail::TUTF8Path::kAVX2:
-        return EncodeAVX2(in, count, out);
-      case detail::TUTF8Path::kSSE42:
-        return EncodeSSE(in, count, out);
-      default:
-        break;
-    }
-  }
-#endif
+std::size_t EncodeScalar(const UCS4Char* in, std::size_t count, char* const out) {
   char* at = out;
   for (std::size_t i = 0; i < count; ++i) {
     const UCS4Char codePoint = in[i];
@@ -1471,12 +1395,99 @@ std::size_t EncodeAll(const UCS4Char* in, std::size_t count, char* const out) {
   return static_cast<std::size_t>(at - out);
 }
 
-// CountLeadBytes with the path in use.
-std::size_t LeadByteCount(const TByte* p, const TByte* const end) {
-#if defined(U4_UTF8_X86)
-  if (ActivePath() >= detail::TUTF8Path::kAVX2) return CountLeadBytesAVX2(p, end);
-#endif
-  return CountLeadBytes(p, end);
+#if defined(U4_X86)
+
+// The 16- and 32-byte block paths: blocks while they fit, then the sequence loop.
+template <bool kStore, TBlockProgress (*kBlocks)(const TByte*, const TByte*, UCS4Char*, std::size_t)>
+std::size_t BlocksThenWalk(const TByte* p, const TByte* const end, UCS4Char* out, std::size_t room) {
+  constexpr TWalk kMode = kStore ? TWalk::kDecode : TWalk::kCount;
+  const TBlockProgress progress = kBlocks(p, end, out, room);
+  return Walk<kMode>(progress.p, end, out, progress.count);
+}
+
+template <TBlockProgress (*kBlocks)(const TByte*, const TByte*, UCS4Char*, std::size_t)>
+std::size_t CountBlocksThenWalk(const TByte* p, const TByte* const end) {
+  return BlocksThenWalk<false, kBlocks>(p, end, nullptr, 0);
+}
+
+std::size_t Count512(const TByte* p, const TByte* const end) { return Decode512<false>(p, end, nullptr, 0); }
+
+#endif  // U4_X86
+
+}  // namespace
+
+namespace detail {
+
+void InstallUTF8Kernels(TKernels& table, TScalarTag) {
+  table.decodeUTF8 = DecodeScalar;
+  table.countUTF8 = CountScalar;
+  table.utf8DecodeRoom = CountLeadBytes;
+  table.validateUTF8 = ValidateScalar;
+  table.encodeUTF8 = EncodeScalar;
+}
+
+#if defined(U4_X86)
+
+void InstallUTF8Kernels(TKernels& table, TSSE42Tag) {
+  InstallUTF8Kernels(table, TScalarTag{});
+  table.decodeUTF8 = BlocksThenWalk<true, DecodeBlocksSSE<true>>;
+  table.countUTF8 = CountBlocksThenWalk<DecodeBlocksSSE<false>>;
+  table.validateUTF8 = IsValidSSE;
+  table.encodeUTF8 = EncodeSSE;
+}
+
+void InstallUTF8Kernels(TKernels& table, TAVX2Tag) {
+  InstallUTF8Kernels(table, TSSE42Tag{});
+  table.decodeUTF8 = BlocksThenWalk<true, DecodeBlocksAVX2<true>>;
+  table.countUTF8 = CountBlocksThenWalk<DecodeBlocksAVX2<false>>;
+  table.utf8DecodeRoom = CountLeadBytesAVX2;
+  table.validateUTF8 = IsValidAVX2;
+  table.encodeUTF8 = EncodeAVX2;
+}
+
+// Counting is as fast as the narrower paths' bound, so the decoding room is the exact count.
+void InstallUTF8Kernels(TKernels& table, TAVX512Tag) {
+  InstallUTF8Kernels(table, TAVX2Tag{});
+  table.decodeUTF8 = Decode512<true>;
+  table.countUTF8 = Count512;
+  table.utf8DecodeRoom = Count512;
+  table.validateUTF8 = IsValidAVX512;
+  table.encodeUTF8 = Encode512;
+}
+
+#endif  // U4_X86
+
+}  // namespace detail
+
+namespace {
+
+// Texts shorter than this go straight to the sequence loop: the block paths
+// would hand them back to it anyway.
+constexpr std::size_t kBlockMinimum = 64;
+
+// Decodes (or counts) `text` with the kernels in use; `out` has room for
+// `room` code points.
+template <bool kStore>
+std::size_t DecodeLong(std::string_view text, UCS4Char* out, std::size_t room) {
+  const TByte* const begin = AsBytes(text.data());
+  const TByte* const end = begin + text.size();
+  if constexpr (kStore) {
+    return detail::Active()->decodeUTF8(begin, end, out, room);
+  } else {
+    return detail::Active()->countUTF8(begin, end);
+  }
+}
+
+// How far past their result the encoders may write: their stores are at
+// most 64 bytes wide.
+constexpr std::size_t kEncodeOverrun = 64;
+
+// Encodes `count` code points at `in` into `out`, which has room for their
+// UTF-8 form and kEncodeOverrun bytes after it (or four bytes each), with the
+// kernels in use; returns the bytes written.
+std::size_t EncodeAll(const UCS4Char* in, std::size_t count, char* const out) {
+  if (count >= 16) return detail::Active()->encodeUTF8(in, count, out);
+  return EncodeScalar(in, count, out);
 }
 
 // Decodes `text` (already checked for size) into a new string.
@@ -1489,11 +1500,10 @@ IU4String* StringFromUTF8(std::string_view text) {
   }
   // A longer text is decoded straight into the block of a new string sized
   // by a count: no temporary array, whose fresh pages would cost as much as
-  // the block's own. The AVX-512 path counts exactly as fast as the others
-  // bound the count by the bytes that are not continuation bytes.
+  // the block's own. The room is the fastest bound of the count the kernels
+  // in use have.
   const TByte* p = AsBytes(text.data());
-  const std::size_t room =
-      ActivePath() == detail::TUTF8Path::kAVX512 ? detail::CountUTF8(text) : LeadByteCount(p, p + text.size());
+  const std::size_t room = detail::Active()->utf8DecodeRoom(p, p + text.size());
   if (room == 0) return U4Empty();
   detail::TNewBlock block(detail::CheckedU32(room));
   const std::size_t count = detail::DecodeUTF8(text, block.CodePoints(), room);
@@ -1554,17 +1564,6 @@ std::size_t EncodeUTF8Into(const UCS4Char* codePoints, std::size_t count, char* 
   return EncodeAll(codePoints, count, out);
 }
 
-TUTF8Path BestUTF8Path() {
-  static const TUTF8Path best = DetectBestPath();
-  return best;
-}
-
-bool SetUTF8PathForTesting(TUTF8Path path) {
-  if (static_cast<int>(path) > static_cast<int>(BestUTF8Path())) return false;
-  PathSetting().store(path, std::memory_order_relaxed);
-  return true;
-}
-
 }  // namespace detail
 
 bool U4DecodeUTF8Char(const char* p, UCS4Char& codePoint, std::int32_t& length) {
@@ -1606,20 +1605,7 @@ TU4ByteString U4ToUTF8(const IU4String* S) {
 
 bool U4IsValidUTF8(std::string_view text) {
   CheckByteLength(text.size());
-#if defined(U4_UTF8_X86)
-  if (text.size() >= kBlockMinimum) {
-    switch (ActivePath()) {
-      case detail::TUTF8Path::kAVX512:
-        return IsValidAVX512(AsBytes(text.data()), text.size());
-      case detail::TUTF8Path::kAVX2:
-        return IsValidAVX2(AsBytes(text.data()), text.size());
-      case detail::TUTF8Path::kSSE42:
-        return IsValidSSE(AsBytes(text.data()), text.size());
-      default:
-        break;
-    }
-  }
-#endif
+  if (text.size() >= kBlockMinimum) return detail::Active()->validateUTF8(AsBytes(text.data()), text.size());
   return WalkAny<TWalk::kValidate>(text, nullptr) != kInvalid;
 }
 
