@@ -1,6 +1,9 @@
 #include "u4utf16.h"
 
+#include <bit>
 #include <string>
+
+#include "internal/dispatch.h"
 
 namespace u4 {
 namespace {
@@ -19,46 +22,10 @@ bool IsSurrogate(char16_t unit) { return static_cast<char16_t>(unit - 0xD800) < 
 bool IsHighSurrogate(char16_t unit) { return static_cast<char16_t>(unit - 0xD800) < 0x400; }
 bool IsLowSurrogate(char16_t unit) { return static_cast<char16_t>(unit - 0xDC00) < 0x400; }
 
-UCS4Char Combine(char16_t high, char16_t low) {
-  return 0x10000 + ((UCS4Char{high} - 0xD800) << 10) + (UCS4Char{low} - 0xDC00);
-}
+// high * 1024 + low + kPairBias is the code point of a surrogate pair (modulo 2^32).
+constexpr UCS4Char kPairBias = 0x10000u - (0xD800u << 10) - 0xDC00u;
 
-// The code units [p, end) one code point at a time: a unit outside the
-// surrogates as it is, a high-low pair as one code point, any other surrogate
-// dropped. Stores at out[count...] when kStore; returns the new count.
-template <bool kStore>
-std::size_t WalkUTF16(const char16_t* p, const char16_t* const end, UCS4Char* out, std::size_t count) {
-  while (p < end) {
-    const char16_t unit = *p;
-    if (!IsSurrogate(unit)) {
-      if constexpr (kStore) out[count] = unit;
-      ++count;
-      ++p;
-    } else if (IsHighSurrogate(unit) && end - p >= 2 && IsLowSurrogate(p[1])) {
-      if constexpr (kStore) out[count] = Combine(unit, p[1]);
-      ++count;
-      p += 2;
-    } else {
-      ++p;
-    }
-  }
-  return count;
-}
-
-// The first unpaired surrogate in [p, end), or end.
-const char16_t* FirstUnpaired(const char16_t* p, const char16_t* const end) {
-  while (p < end) {
-    const char16_t unit = *p;
-    if (!IsSurrogate(unit)) {
-      ++p;
-    } else if (IsHighSurrogate(unit) && end - p >= 2 && IsLowSurrogate(p[1])) {
-      p += 2;
-    } else {
-      return p;
-    }
-  }
-  return end;
-}
+UCS4Char Combine(char16_t high, char16_t low) { return (UCS4Char{high} << 10) + low + kPairBias; }
 
 // Writes the UTF-16 form of `codePoint` at `out` and returns its length.
 int EncodeInto(UCS4Char codePoint, char16_t* out) {
@@ -77,59 +44,66 @@ int EncodeInto(UCS4Char codePoint, char16_t* out) {
 
 }  // namespace
 
+// The kernels, one file per instruction set, reached through the library's dispatch.
+
+#include "utf16/scalar.inc"
+#if defined(U4_X86)
+#include "utf16/sse42.inc"
+#include "utf16/avx2.inc"
+#include "utf16/avx512.inc"
+#endif
+
 namespace detail {
 
 std::size_t CountUTF16(std::u16string_view text) {
   CheckUnitCount(text.size());
-  return WalkUTF16<false>(text.data(), text.data() + text.size(), nullptr, 0);
+  const TUTF16Census census = Active()->censusUTF16(text.data(), text.data() + text.size());
+  return text.size() - census.surrogates + census.pairs;
 }
 
 std::size_t DecodeUTF16(std::u16string_view text, UCS4Char* out) {
-  CheckUnitCount(text.size());
-  return WalkUTF16<true>(text.data(), text.data() + text.size(), out, 0);
+  const std::size_t count = CountUTF16(text);
+  return Active()->decodeUTF16(text.data(), text.data() + text.size(), out, count);
 }
 
 std::size_t UTF16Length(const UCS4Char* codePoints, std::size_t count) {
-  std::size_t total = count;
-  for (std::size_t i = 0; i < count; ++i) total += std::size_t{codePoints[i] - 0x10000 < 0x100000};
-  return total;
+  return Active()->utf16Length(codePoints, count);
 }
 
 std::size_t EncodeUTF16(const UCS4Char* codePoints, std::size_t count, char16_t* out) {
-  char16_t* at = out;
-  for (std::size_t i = 0; i < count; ++i) at += EncodeInto(codePoints[i], at);
-  return static_cast<std::size_t>(at - out);
+  return Active()->encodeUTF16(codePoints, count, out, UTF16Length(codePoints, count));
 }
 
 }  // namespace detail
 
 IU4String* U4FromUTF16(std::u16string_view Text) {
-  CheckUnitCount(Text.size());
-  if (Text.size() <= kStackSlots) {
-    UCS4Char slots[kStackSlots];
-    return U4FromArray({slots, detail::DecodeUTF16(Text, slots)});
-  }
   const std::size_t count = detail::CountUTF16(Text);
   if (count == 0) return U4Empty();
+  const char16_t* const end = Text.data() + Text.size();
+  if (count <= kStackSlots) {
+    UCS4Char slots[kStackSlots];
+    return U4FromArray({slots, detail::Active()->decodeUTF16(Text.data(), end, slots, count)});
+  }
   detail::TNewBlock block(detail::CheckedU32(count));
-  detail::DecodeUTF16(Text, block.CodePoints());
+  detail::Active()->decodeUTF16(Text.data(), end, block.CodePoints(), count);
   return block.Finish(static_cast<std::uint32_t>(count));
 }
 
 std::u16string U4ToUTF16(const IU4String* S) {
   const detail::TCodePoints points(S);
   if (points.empty()) return {};
-  const std::size_t units = detail::UTF16Length(points.data(), points.size());
+  const detail::TKernels* const kernels = detail::Active();
+  const std::size_t units = kernels->utf16Length(points.data(), points.size());
   CheckUnitCount(units);
   std::u16string out(units, u'\0');
-  detail::EncodeUTF16(points.data(), points.size(), out.data());
+  kernels->encodeUTF16(points.data(), points.size(), out.data(), units);
   return out;
 }
 
 bool U4IsValidUTF16(std::u16string_view Text) {
   CheckUnitCount(Text.size());
-  const char16_t* const end = Text.data() + Text.size();
-  return FirstUnpaired(Text.data(), end) == end;
+  const detail::TUTF16Census census = detail::Active()->censusUTF16(Text.data(), Text.data() + Text.size());
+  return census.surrogates == 2 * census.pairs;
 }
 
 }  // namespace u4

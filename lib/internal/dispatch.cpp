@@ -26,6 +26,7 @@ TKernels MakeTable(TSimdLevel level) {
   table.level = level;
   InstallSearchKernels(table, TTag{});
   InstallUTF8Kernels(table, TTag{});
+  InstallUTF16Kernels(table, TTag{});
   return table;
 }
 

@@ -54,6 +54,15 @@ struct TSSE42Tag : TScalarTag {};
 struct TAVX2Tag : TSSE42Tag {};
 struct TAVX512Tag : TAVX2Tag {};
 
+// What a UTF-16 text holds: its surrogates, and the high-low pairs among
+// them (a high surrogate followed by a low one). It decodes to
+// size - surrogates + pairs code points, and is valid when
+// surrogates == 2 * pairs.
+struct TUTF16Census {
+  std::size_t surrogates;
+  std::size_t pairs;
+};
+
 // The kernels of one level. Every field is set in every table.
 struct TKernels {
   TSimdLevel level;
@@ -77,17 +86,30 @@ struct TKernels {
   std::size_t (*utf8DecodeRoom)(const unsigned char* p, const unsigned char* end);
   bool (*validateUTF8)(const unsigned char* p, std::size_t size);
   std::size_t (*encodeUTF8)(const UCS4Char* in, std::size_t count, char* out);
+
+  // UTF-16 (lib/utf16/), on code units [p, end): the census; decoding into
+  // `out` (room for `room` >= the count code points); the UTF-16 length of
+  // `count` code points; and encoding them into `out` (room for `room` >=
+  // that length code units). Nothing is written past the room.
+  TUTF16Census (*censusUTF16)(const char16_t* p, const char16_t* end);
+  std::size_t (*decodeUTF16)(const char16_t* p, const char16_t* end, UCS4Char* out, std::size_t room);
+  std::size_t (*utf16Length)(const UCS4Char* in, std::size_t count);
+  std::size_t (*encodeUTF16)(const UCS4Char* in, std::size_t count, char16_t* out, std::size_t room);
 };
 
 // Each unit's kernels, one overload per level it has code for.
 void InstallSearchKernels(TKernels& table, TScalarTag);
 void InstallUTF8Kernels(TKernels& table, TScalarTag);
+void InstallUTF16Kernels(TKernels& table, TScalarTag);
 #if defined(U4_X86)
 void InstallSearchKernels(TKernels& table, TSSE42Tag);
 void InstallSearchKernels(TKernels& table, TAVX2Tag);
 void InstallUTF8Kernels(TKernels& table, TSSE42Tag);
 void InstallUTF8Kernels(TKernels& table, TAVX2Tag);
 void InstallUTF8Kernels(TKernels& table, TAVX512Tag);
+void InstallUTF16Kernels(TKernels& table, TSSE42Tag);
+void InstallUTF16Kernels(TKernels& table, TAVX2Tag);
+void InstallUTF16Kernels(TKernels& table, TAVX512Tag);
 #endif
 
 // The widest level this build and processor run.
