@@ -200,108 +200,18 @@ bool U4IsValidUTF8(std::string_view text) {
   return WalkAny<TWalk::kValidate>(text, nullptr) != kInvalid;
 }
 
-// --- What the dropping rule drops, and the U+FFFD rule ----------------------
-
-namespace {
-
-// The length of the maximal subpart at `p`, where no valid sequence starts:
-// the lead byte and those of its continuation bytes that could still begin
-// a valid sequence (the ranges of the second byte narrow after E0, ED, F0
-// and F4), or 1 for a byte that leads nothing.
-int MaximalSubpart(const TByte* p, const TByte* const end) {
-  const TByte lead = *p;
-  TByte low = 0x80;
-  TByte high = 0xBF;
-  int parts;
-  if (lead >= 0xE0 && lead <= 0xEF) {
-    parts = 3;
-    if (lead == 0xE0) low = 0xA0;
-    if (lead == 0xED) high = 0x9F;
-  } else if (lead >= 0xF0 && lead <= 0xF4) {
-    parts = 4;
-    if (lead == 0xF0) low = 0x90;
-    if (lead == 0xF4) high = 0x8F;
-  } else {
-    return 1;  // a 2-byte lead short of its continuation byte, or no lead at all
-  }
-  if (end - p < 2 || p[1] < low || p[1] > high) return 1;
-  // The sequence is invalid, so a 3-byte one lacks its third byte.
-  if (parts == 3 || end - p < 3 || (p[2] & 0xC0) != 0x80) return 2;
-  return 3;
-}
-
-// The sequence loop of the U+FFFD rule over [p, end): each valid sequence
-// gives its code point, each maximal subpart one U+FFFD; stored at
-// out[count...] when kStore. Returns the new count.
-template <bool kStore>
-std::size_t WalkReplacing(const TByte* p, const TByte* const end, UCS4Char* out, std::size_t count) {
-  UCS4Char codePoint;
-  while (p < end) {
-    if (end - p >= 8 && HighBits8(p) == 0) {
-      if constexpr (kStore) Widen8(p, out + count);
-      p += 8;
-      count += 8;
-      continue;
-    }
-    if (*p < 0x80) {
-      if constexpr (kStore) out[count] = *p;
-      ++count;
-      ++p;
-      continue;
-    }
-    const int length = DecodeSequence(SequenceWord(p, end), codePoint);
-    if constexpr (kStore) out[count] = length != 0 ? codePoint : 0xFFFD;
-    ++count;
-    p += length != 0 ? length : MaximalSubpart(p, end);
-  }
-  return count;
-}
-
-// The bytes [p, end) that valid sequences take up, and the offset of the
-// first byte that the dropping rule drops (-1 if none), with the sequence
-// loop; stops at the first dropped byte when kFirstOnly.
-struct TDropped {
-  std::size_t kept;
-  std::int64_t first;
-};
-
-template <bool kFirstOnly>
-TDropped WalkDropped(const TByte* const begin, const TByte* const end) {
-  UCS4Char codePoint;
-  TDropped result{0, -1};
-  for (const TByte* p = begin; p < end;) {
-    if (end - p >= 8 && HighBits8(p) == 0) {
-      p += 8;
-      result.kept += 8;
-      continue;
-    }
-    const int length = *p < 0x80 ? 1 : DecodeSequence(SequenceWord(p, end), codePoint);
-    if (length == 0) {
-      if (result.first < 0) result.first = p - begin;
-      if constexpr (kFirstOnly) return result;
-      ++p;
-      continue;
-    }
-    result.kept += static_cast<std::size_t>(length);
-    p += length;
-  }
-  return result;
-}
-
-}  // namespace
-
 namespace detail {
 
-std::size_t DecodeUTF8Replacing(std::string_view text, UCS4Char* out) {
+std::size_t DecodeUTF8Replacing(std::string_view text, UCS4Char* out, std::size_t room) {
   CheckByteLength(text.size());
   const TByte* p = AsBytes(text.data());
-  return WalkReplacing<true>(p, p + text.size(), out, 0);
+  return Active()->decodeUTF8Replacing(p, p + text.size(), out, room);
 }
 
 std::size_t CountUTF8Replacing(std::string_view text) {
   CheckByteLength(text.size());
   const TByte* p = AsBytes(text.data());
-  return WalkReplacing<false>(p, p + text.size(), nullptr, 0);
+  return Active()->countUTF8Replacing(p, p + text.size());
 }
 
 }  // namespace detail
@@ -319,21 +229,27 @@ bool U4DecodeUTF8Char(std::string_view Text, UCS4Char& codePoint, std::int32_t& 
 IU4String* U4FromUTF8Replacing(std::string_view Text) {
   const std::size_t count = detail::CountUTF8Replacing(Text);
   if (count == 0) return U4Empty();
+  const TByte* p = AsBytes(Text.data());
+  if (count <= kStackSlots) {
+    UCS4Char slots[kStackSlots];
+    return U4FromArray({slots, detail::Active()->decodeUTF8Replacing(p, p + Text.size(), slots, count)});
+  }
   detail::TNewBlock block(detail::CheckedU32(count));
-  detail::DecodeUTF8Replacing(Text, block.CodePoints());
+  detail::Active()->decodeUTF8Replacing(p, p + Text.size(), block.CodePoints(), count);
   return block.Finish(static_cast<std::uint32_t>(count));
 }
 
 std::int64_t U4FirstInvalidUTF8(std::string_view Text) {
   CheckByteLength(Text.size());
   const TByte* p = AsBytes(Text.data());
-  return WalkDropped<true>(p, p + Text.size()).first;
+  const std::size_t first = detail::Active()->firstUTF8Dropped(p, p + Text.size());
+  return first == kNoneDropped ? -1 : static_cast<std::int64_t>(first);
 }
 
 std::int64_t U4InvalidUTF8Count(std::string_view Text) {
   CheckByteLength(Text.size());
   const TByte* p = AsBytes(Text.data());
-  return static_cast<std::int64_t>(Text.size() - WalkDropped<false>(p, p + Text.size()).kept);
+  return static_cast<std::int64_t>(detail::Active()->countUTF8Dropped(p, p + Text.size()));
 }
 
 }  // namespace u4

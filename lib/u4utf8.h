@@ -186,9 +186,10 @@ std::size_t DecodeUTF8(std::string_view text, UCS4Char* out);
 // Raises ERangeError as DecodeUTF8 does.
 std::size_t CountUTF8(std::string_view text);
 
-// As DecodeUTF8 with the U+FFFD rule of U4FromUTF8Replacing; `out` has room
-// for exactly CountUTF8Replacing(text) code points.
-std::size_t DecodeUTF8Replacing(std::string_view text, UCS4Char* out);
+// As DecodeUTF8 with the U+FFFD rule of U4FromUTF8Replacing: `out` has room
+// for `room` code points, at least CountUTF8Replacing(text) (text.size() is
+// always enough); nothing is written past them.
+std::size_t DecodeUTF8Replacing(std::string_view text, UCS4Char* out, std::size_t room);
 
 // The number of code points DecodeUTF8Replacing makes of `text`.
 std::size_t CountUTF8Replacing(std::string_view text);

@@ -86,6 +86,14 @@ struct TKernels {
   std::size_t (*utf8DecodeRoom)(const unsigned char* p, const unsigned char* end);
   bool (*validateUTF8)(const unsigned char* p, std::size_t size);
   std::size_t (*encodeUTF8)(const UCS4Char* in, std::size_t count, char* out);
+  // The U+FFFD rule (each maximal subpart of an ill-formed sequence as one
+  // U+FFFD): decoding into `out` (room for `room` >= the count) and
+  // counting; and what the dropping rule drops: how many bytes, and the
+  // offset of the first (SIZE_MAX when none).
+  std::size_t (*decodeUTF8Replacing)(const unsigned char* p, const unsigned char* end, UCS4Char* out, std::size_t room);
+  std::size_t (*countUTF8Replacing)(const unsigned char* p, const unsigned char* end);
+  std::size_t (*countUTF8Dropped)(const unsigned char* p, const unsigned char* end);
+  std::size_t (*firstUTF8Dropped)(const unsigned char* p, const unsigned char* end);
 
   // UTF-16 (lib/utf16/), on code units [p, end): the census; decoding into
   // `out` (room for `room` >= the count code points); the UTF-16 length of
