@@ -1,5 +1,6 @@
 #include "u4utf16.h"
 
+#include <algorithm>
 #include <bit>
 #include <string>
 
@@ -95,8 +96,16 @@ std::u16string U4ToUTF16(const IU4String* S) {
   const detail::TKernels* const kernels = detail::Active();
   const std::size_t units = kernels->utf16Length(points.data(), points.size());
   CheckUnitCount(units);
-  std::u16string out(units, u'\0');
-  kernels->encodeUTF16(points.data(), points.size(), out.data(), units);
+  // Measured first, then encoded a stretch at a time into the stack and
+  // appended: the peak is the result, and no unit of it is written twice.
+  constexpr std::size_t kStretch = 2048;
+  char16_t stretch[2 * kStretch];
+  std::u16string out;
+  out.reserve(units);
+  for (std::size_t done = 0; done < points.size(); done += kStretch) {
+    const std::size_t n = std::min(kStretch, points.size() - done);
+    out.append(stretch, kernels->encodeUTF16(points.data() + done, n, stretch, 2 * kStretch));
+  }
   return out;
 }
 

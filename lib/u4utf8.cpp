@@ -128,27 +128,21 @@ TU4ByteString EncodeUTF8(const UCS4Char* codePoints, std::size_t count) {
   CheckByteLength(count);  // at least one byte each
   const std::size_t total = UTF8Length(codePoints, count);
   CheckByteLength(total);
-  // Short texts go through the stack (room for four bytes each) and one
-  // exact copy; longer ones are measured first and encoded in place, so the
-  // peak is the result and the few bytes an encoder's last store may pass it by.
-  if (count <= kStackSlots) {
-    char room[kStackSlots * 4];
-    return TU4ByteString(std::string(room, EncodeAll(codePoints, count, room)));
+  // Measured first, then encoded a stretch at a time into the stack and
+  // appended: the peak is the result, and no byte of it is written twice.
+  constexpr std::size_t kStretch = 1024;
+  char stretch[kStretch * 4 + kEncodeOverrun];
+  std::string bytes;
+  bytes.reserve(total);
+  for (std::size_t done = 0; done < count; done += kStretch) {
+    const std::size_t n = std::min(kStretch, count - done);
+    bytes.append(stretch, EncodeAll(codePoints + done, n, stretch));
   }
-  std::string bytes(total + kEncodeOverrun, '\0');
-  EncodeAll(codePoints, count, bytes.data());
-  bytes.resize(total);
   return TU4ByteString(std::move(bytes));
 }
 
 std::size_t UTF8Length(const UCS4Char* codePoints, std::size_t count) {
-  std::size_t total = count;
-  for (std::size_t i = 0; i < count; ++i) {
-    const UCS4Char c = codePoints[i];
-    // Values above U+10FFFF become U+FFFD: three bytes.
-    total += std::size_t{c > 0x7F} + std::size_t{c > 0x7FF} + std::size_t{c - 0x10000 < 0x100000};
-  }
-  return total;
+  return Active()->utf8Length(codePoints, count);
 }
 
 std::size_t EncodeUTF8Into(const UCS4Char* codePoints, std::size_t count, char* out) {

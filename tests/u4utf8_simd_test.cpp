@@ -74,8 +74,11 @@ bool IsValid(const std::string& bytes) {
   return u4::U4IsValidUTF8(std::string_view(exact.data(), exact.size()));
 }
 
+// Encodes through the library, checking the measure it takes first.
 std::string Encode(const std::vector<UCS4Char>& codePoints) {
-  return u4::detail::EncodeUTF8(codePoints.data(), codePoints.size()).Bytes();
+  std::string bytes = u4::detail::EncodeUTF8(codePoints.data(), codePoints.size()).Bytes();
+  EXPECT_EQ(u4::detail::UTF8Length(codePoints.data(), codePoints.size()), bytes.size());
+  return bytes;
 }
 
 // The U+FFFD rule and the dropped-byte reports against the references, in

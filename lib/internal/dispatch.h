@@ -86,6 +86,8 @@ struct TKernels {
   std::size_t (*utf8DecodeRoom)(const unsigned char* p, const unsigned char* end);
   bool (*validateUTF8)(const unsigned char* p, std::size_t size);
   std::size_t (*encodeUTF8)(const UCS4Char* in, std::size_t count, char* out);
+  // The number of bytes of the UTF-8 form of `count` code points.
+  std::size_t (*utf8Length)(const UCS4Char* in, std::size_t count);
   // The U+FFFD rule (each maximal subpart of an ill-formed sequence as one
   // U+FFFD): decoding into `out` (room for `room` >= the count) and
   // counting; and what the dropping rule drops: how many bytes, and the
