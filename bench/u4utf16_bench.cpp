@@ -222,6 +222,18 @@ void EncodeReused(benchmark::State& state, const std::u16string& text) {
   SetBytes(state, text.size());
 }
 
+// The encoding kernel alone, into room known to be enough: what measuring
+// first costs beside it.
+void EncodeKnownRoomReused(benchmark::State& state, const std::u16string& text) {
+  const std::vector<std::uint32_t> words = Words(text);
+  std::vector<char16_t> out(text.size());
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(u4::detail::Active()->encodeUTF16(words.data(), words.size(), out.data(), out.size()));
+    benchmark::ClobberMemory();
+  }
+  SetBytes(state, text.size());
+}
+
 // The narrowing copy of the same code points: one unit each, whatever the
 // value (so fewer units than the UTF-16 form); the rate is still counted in
 // bytes of the UTF-16 text, like the others.
