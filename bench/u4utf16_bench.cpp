@@ -287,6 +287,9 @@ void EncodeOnLevel(benchmark::State& state, const std::u16string& text) {
 U4_ENCODE_BENCHMARKS(Ascii, AsciiText);
 U4_ENCODE_BENCHMARKS(Mixed, MixedText);
 
+void BM_EncodeKnownRoomReused_Mixed(benchmark::State& state) { EncodeKnownRoomReused(state, MixedText()); }
+BENCHMARK(BM_EncodeKnownRoomReused_Mixed)->Unit(benchmark::kMicrosecond);
+
 #ifdef U4_BENCH_HAVE_ICU
 void BM_IcuFromUTF32_Mixed(benchmark::State& state) { IcuFromUTF32(state, MixedText()); }
 BENCHMARK(BM_IcuFromUTF32_Mixed)->Unit(benchmark::kMicrosecond);
