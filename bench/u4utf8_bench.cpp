@@ -290,6 +290,52 @@ void BM_DecodeOnPath_MixedInvalid(benchmark::State& state) { DecodeOnPath(state,
 BENCHMARK(BM_DecodeOnPath_Mixed)->DenseRange(0, 3)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_DecodeOnPath_MixedInvalid)->DenseRange(0, 3)->Unit(benchmark::kMicrosecond);
 
+// The U+FFFD rule: each maximal subpart of an ill-formed sequence becomes
+// one U+FFFD (as ICU's u_strFromUTF8WithSub does), into a reused array, on
+// each path (the argument, as for DecodeOnPath) and as a new string.
+void DecodeReplacingOnPath(benchmark::State& state, const std::string& text) {
+  const u4::detail::TForcedLevel forced(static_cast<u4::detail::TSimdLevel>(state.range(0)));
+  if (!forced.Forced()) {
+    state.SkipWithError("the processor lacks this path");
+    return;
+  }
+  std::vector<u4::UCS4Char> codePoints(text.size());
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(u4::detail::DecodeUTF8Replacing(text, codePoints.data(), codePoints.size()));
+    benchmark::ClobberMemory();
+  }
+  SetBytes(state, text.size());
+}
+
+void BM_DecodeReplacingOnPath_MixedInvalid(benchmark::State& state) {
+  DecodeReplacingOnPath(state, MixedInvalidText());
+}
+void BM_DecodeReplacingOnPath_Mixed(benchmark::State& state) { DecodeReplacingOnPath(state, MixedText()); }
+BENCHMARK(BM_DecodeReplacingOnPath_MixedInvalid)->DenseRange(0, 3)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_DecodeReplacingOnPath_Mixed)->DenseRange(0, 3)->Unit(benchmark::kMicrosecond);
+
+void BM_U4FromUTF8Replacing_MixedInvalid(benchmark::State& state) {
+  for (auto _ : state) {
+    u4::TU4StringPool pool;
+    benchmark::DoNotOptimize(u4::U4FromUTF8Replacing(MixedInvalidText())->Data());
+  }
+  SetBytes(state, MixedInvalidText().size());
+}
+BENCHMARK(BM_U4FromUTF8Replacing_MixedInvalid)->Unit(benchmark::kMicrosecond);
+
+// Where the first dropped byte is, and how many are dropped: a pass that
+// stops at once on this text, and one that reads it all.
+void BM_U4InvalidUTF8Count_MixedInvalid(benchmark::State& state) {
+  for (auto _ : state) benchmark::DoNotOptimize(u4::U4InvalidUTF8Count(MixedInvalidText()));
+  SetBytes(state, MixedInvalidText().size());
+}
+void BM_U4FirstInvalidUTF8_Mixed(benchmark::State& state) {
+  for (auto _ : state) benchmark::DoNotOptimize(u4::U4FirstInvalidUTF8(MixedText()));
+  SetBytes(state, MixedText().size());
+}
+BENCHMARK(BM_U4InvalidUTF8Count_MixedInvalid)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_U4FirstInvalidUTF8_Mixed)->Unit(benchmark::kMicrosecond);
+
 #ifdef U4_BENCH_HAVE_ICU
 void BM_IcuToUTF32_Ascii(benchmark::State& state) { IcuToUTF32(state, AsciiText()); }
 void BM_IcuToUTF32_Mixed(benchmark::State& state) { IcuToUTF32(state, MixedText()); }
@@ -415,6 +461,33 @@ void IcuFromUTF32(benchmark::State& state, const std::string& text) {
   SetBytes(state, text.size());
 }
 #endif
+
+// What U4ToUTF8 did before it measured first: encode into room for four
+// bytes per code point, then copy the result into its string. Its peak is
+// the room plus the result; U4ToUTF8's is the result.
+void WorstCaseRoomThenCopy(benchmark::State& state, const std::string& text) {
+  const std::vector<std::uint32_t> words = Words(Decoded(text));
+  for (auto _ : state) {
+    const auto room = std::make_unique_for_overwrite<char[]>(words.size() * 4);
+    const std::size_t length = u4::detail::EncodeUTF8Into(words.data(), words.size(), room.get());
+    const std::string bytes(room.get(), length);
+    benchmark::DoNotOptimize(bytes.data());
+  }
+  SetBytes(state, text.size());
+}
+
+// The measuring pass alone (U4ToUTF8 measures before it encodes).
+void BM_UTF8Length_Mixed(benchmark::State& state) {
+  const std::vector<std::uint32_t> words = Words(Decoded(MixedText()));
+  for (auto _ : state) benchmark::DoNotOptimize(u4::detail::UTF8Length(words.data(), words.size()));
+  SetBytes(state, MixedText().size());
+}
+BENCHMARK(BM_UTF8Length_Mixed)->Unit(benchmark::kMicrosecond);
+
+void BM_WorstCaseRoomThenCopy_Mixed(benchmark::State& state) { WorstCaseRoomThenCopy(state, MixedText()); }
+void BM_WorstCaseRoomThenCopy_Ascii(benchmark::State& state) { WorstCaseRoomThenCopy(state, AsciiText()); }
+BENCHMARK(BM_WorstCaseRoomThenCopy_Mixed)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_WorstCaseRoomThenCopy_Ascii)->Unit(benchmark::kMicrosecond);
 
 void BM_U4ToUTF8_Mixed(benchmark::State& state) { ToUTF8(state, MixedText()); }
 void BM_NarrowingCopyNew_Mixed(benchmark::State& state) { NarrowingCopyNew(state, MixedText()); }

@@ -2,7 +2,8 @@
 // reference decoder (on every path the processor has, on a prefix cut inside
 // a sequence, and sequence by sequence through U4DecodeUTF8Char), re-encodes
 // to bytes that decode to the same code points, and reports validity exactly
-// when no byte was dropped.
+// when no byte was dropped; the U+FFFD rule and the reports of what was
+// dropped agree with the references on every path too.
 // The same bytes read as 32-bit words encode to text that decodes back to
 // them, with surrogates dropped and values above U+10FFFF as U+FFFD.
 #include <cstdint>
@@ -13,6 +14,7 @@
 
 #include "fuzz_support.h"
 #include "internal/dispatch.h"
+#include "utf_reference.h"
 
 namespace {
 
@@ -168,12 +170,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   // Every path the processor has (the block paths and the plain sequence
   // loop) agrees with the reference.
+  const std::u32string replacingWant = reference::DecodeReplacing(bytes);
+  const reference::TDropped droppedWant = reference::Dropped(bytes);
+  FUZZ_CHECK(droppedWant.count == static_cast<std::int64_t>(size - u4::U4ToUTF8(decoded).Bytes().size()));
   using u4::detail::TSimdLevel;
   for (const auto level : {TSimdLevel::kScalar, TSimdLevel::kSSE42, TSimdLevel::kAVX2, TSimdLevel::kAVX512}) {
     const u4::detail::TForcedLevel forced(level);
     if (!forced.Forced()) continue;
     FUZZ_CHECK(fuzz::CodePoints(u4::U4FromUTF8(bytes)) == want && u4::U4IsValidUTF8(bytes) == !dropped &&
                fuzz::CodePoints(u4::U4FromUTF8(u4::U4ToUTF8(S(words)))) == wordsBack);
+    FUZZ_CHECK(fuzz::CodePoints(u4::U4FromUTF8Replacing(bytes)) == replacingWant);
+    FUZZ_CHECK(u4::U4FirstInvalidUTF8(bytes) == droppedWant.first);
+    FUZZ_CHECK(u4::U4InvalidUTF8Count(bytes) == droppedWant.count);
   }
 
   // The builder's text append decodes by the same rules, whether the text

@@ -69,8 +69,13 @@ std::size_t DecodeLong(std::string_view text, UCS4Char* out, std::size_t room) {
   }
 }
 
-// Encodes `count` code points at `in` into `out`, which has room for four
-// bytes each, with the kernels in use; returns the bytes written.
+// How far past their result the encoders may write: their stores are at
+// most 64 bytes wide.
+constexpr std::size_t kEncodeOverrun = 64;
+
+// Encodes `count` code points at `in` into `out`, which has room for their
+// UTF-8 form and kEncodeOverrun bytes after it (or four bytes each), with the
+// kernels in use; returns the bytes written.
 std::size_t EncodeAll(const UCS4Char* in, std::size_t count, char* const out) {
   if (count >= 16) return detail::Active()->encodeUTF8(in, count, out);
   return EncodeScalar(in, count, out);
@@ -121,16 +126,23 @@ std::size_t CountUTF8(std::string_view text) {
 TU4ByteString EncodeUTF8(const UCS4Char* codePoints, std::size_t count) {
   if (count == 0) return TU4ByteString();
   CheckByteLength(count);  // at least one byte each
-  // One pass into room for the worst case (4 bytes per code point; pages
-  // never written are never touched), then one exact copy into the result.
-  // Short texts use the stack.
-  char stackRoom[kStackSlots * 4];
-  std::unique_ptr<char[]> heapRoom;
-  if (count > kStackSlots) heapRoom = std::make_unique_for_overwrite<char[]>(count * 4);
-  char* const room = heapRoom ? heapRoom.get() : stackRoom;
-  const std::size_t total = EncodeAll(codePoints, count, room);
+  const std::size_t total = UTF8Length(codePoints, count);
   CheckByteLength(total);
-  return TU4ByteString(std::string(room, total));
+  // Measured first, then encoded a stretch at a time into the stack and
+  // appended: the peak is the result, and no byte of it is written twice.
+  constexpr std::size_t kStretch = 1024;
+  char stretch[kStretch * 4 + kEncodeOverrun];
+  std::string bytes;
+  bytes.reserve(total);
+  for (std::size_t done = 0; done < count; done += kStretch) {
+    const std::size_t n = std::min(kStretch, count - done);
+    bytes.append(stretch, EncodeAll(codePoints + done, n, stretch));
+  }
+  return TU4ByteString(std::move(bytes));
+}
+
+std::size_t UTF8Length(const UCS4Char* codePoints, std::size_t count) {
+  return Active()->utf8Length(codePoints, count);
 }
 
 std::size_t EncodeUTF8Into(const UCS4Char* codePoints, std::size_t count, char* out) {
@@ -180,6 +192,58 @@ bool U4IsValidUTF8(std::string_view text) {
   CheckByteLength(text.size());
   if (text.size() >= kBlockMinimum) return detail::Active()->validateUTF8(AsBytes(text.data()), text.size());
   return WalkAny<TWalk::kValidate>(text, nullptr) != kInvalid;
+}
+
+namespace detail {
+
+std::size_t DecodeUTF8Replacing(std::string_view text, UCS4Char* out, std::size_t room) {
+  CheckByteLength(text.size());
+  const TByte* p = AsBytes(text.data());
+  return Active()->decodeUTF8Replacing(p, p + text.size(), out, room);
+}
+
+std::size_t CountUTF8Replacing(std::string_view text) {
+  CheckByteLength(text.size());
+  const TByte* p = AsBytes(text.data());
+  return Active()->countUTF8Replacing(p, p + text.size());
+}
+
+}  // namespace detail
+
+bool U4DecodeUTF8Char(std::string_view Text, UCS4Char& codePoint, std::int32_t& length) {
+  codePoint = 0;
+  length = 0;
+  if (Text.empty()) return false;
+  const TByte* p = AsBytes(Text.data());
+  const int decoded = DecodeSequence(SequenceWord(p, p + Text.size()), codePoint);
+  length = decoded != 0 ? decoded : 1;
+  return decoded != 0;
+}
+
+IU4String* U4FromUTF8Replacing(std::string_view Text) {
+  const std::size_t count = detail::CountUTF8Replacing(Text);
+  if (count == 0) return U4Empty();
+  const TByte* p = AsBytes(Text.data());
+  if (count <= kStackSlots) {
+    UCS4Char slots[kStackSlots];
+    return U4FromArray({slots, detail::Active()->decodeUTF8Replacing(p, p + Text.size(), slots, count)});
+  }
+  detail::TNewBlock block(detail::CheckedU32(count));
+  detail::Active()->decodeUTF8Replacing(p, p + Text.size(), block.CodePoints(), count);
+  return block.Finish(static_cast<std::uint32_t>(count));
+}
+
+std::int64_t U4FirstInvalidUTF8(std::string_view Text) {
+  CheckByteLength(Text.size());
+  const TByte* p = AsBytes(Text.data());
+  const std::size_t first = detail::Active()->firstUTF8Dropped(p, p + Text.size());
+  return first == kNoneDropped ? -1 : static_cast<std::int64_t>(first);
+}
+
+std::int64_t U4InvalidUTF8Count(std::string_view Text) {
+  CheckByteLength(Text.size());
+  const TByte* p = AsBytes(Text.data());
+  return static_cast<std::int64_t>(detail::Active()->countUTF8Dropped(p, p + Text.size()));
 }
 
 }  // namespace u4

@@ -65,6 +65,14 @@ class TU4ByteString {
 //   U4DecodeUTF8Char("\xC1\xBF", cp, len)  // false, cp 0x7F, len 1
 bool U4DecodeUTF8Char(const char* p, UCS4Char& codePoint, std::int32_t& length);
 
+// As above, for the sequence at the start of `Text`, reading nothing past its
+// end: a sequence the end cuts short is invalid. An empty `Text` gives false,
+// `codePoint` 0 and `length` 0.
+//
+// Example:
+//   U4DecodeUTF8Char(std::string_view("\xE2\x82", 2), cp, len)  // false, len 1
+bool U4DecodeUTF8Char(std::string_view Text, UCS4Char& codePoint, std::int32_t& length);
+
 // U4FromUTF8Buffer()
 //
 // A new string of the code points decoded from the `byteCount` bytes at `p`;
@@ -86,6 +94,42 @@ IU4String* U4FromUTF8Buffer(const char* p, std::int64_t byteCount);
 //   U4FromUTF8("Hello, мир!")->Length()  // 11
 //   U4FromUTF8("\xED\xA0\x80")           // "" (a surrogate: all three bytes dropped)
 IU4String* U4FromUTF8(std::string_view text);
+
+// U4FromUTF8Replacing()
+//
+// As U4FromUTF8, but each maximal ill-formed subsequence becomes one U+FFFD
+// instead of being dropped: a lead byte with as many of its continuation
+// bytes as could still begin a valid sequence is one subsequence, any other
+// byte that starts no valid sequence is one on its own (the practice Unicode
+// recommends, "substitution of maximal subparts"). Never null; raises
+// ERangeError above 2147483647 bytes.
+//
+// Example:
+//   U4FromUTF8Replacing("caf\xE9!")         // "caf\uFFFD!"
+//   U4FromUTF8Replacing("\xE2\x82" "A")     // "\uFFFDA" (one subsequence)
+//   U4FromUTF8Replacing("\xED\xA0\x80")     // "\uFFFD\uFFFD\uFFFD" (ED A0 begins nothing valid)
+IU4String* U4FromUTF8Replacing(std::string_view Text);
+
+// U4FirstInvalidUTF8()
+//
+// The byte offset in `Text` of the first byte that U4FromUTF8 drops (one that
+// starts no valid sequence and belongs to none), or -1 when `Text` is valid.
+// Raises ERangeError above 2147483647 bytes.
+//
+// Example:
+//   U4FirstInvalidUTF8("na\xEFve")  // 2
+//   U4FirstInvalidUTF8("naïve")     // -1
+std::int64_t U4FirstInvalidUTF8(std::string_view Text);
+
+// U4InvalidUTF8Count()
+//
+// The number of bytes of `Text` that U4FromUTF8 drops; 0 when `Text` is
+// valid. Raises ERangeError above 2147483647 bytes.
+//
+// Example:
+//   U4InvalidUTF8Count("caf\xE9 na\xEFve")  // 2
+//   U4InvalidUTF8Count("\xED\xA0\x80")      // 3
+std::int64_t U4InvalidUTF8Count(std::string_view Text);
 
 // U4EncodeUTF8Char()
 //
@@ -144,8 +188,20 @@ std::size_t DecodeUTF8(std::string_view text, UCS4Char* out);
 // Raises ERangeError as DecodeUTF8 does.
 std::size_t CountUTF8(std::string_view text);
 
-// The UTF-8 form of `codePoints` (encoded as U4EncodeUTF8Char does).
+// As DecodeUTF8 with the U+FFFD rule of U4FromUTF8Replacing: `out` has room
+// for `room` code points, at least CountUTF8Replacing(text) (text.size() is
+// always enough); nothing is written past them.
+std::size_t DecodeUTF8Replacing(std::string_view text, UCS4Char* out, std::size_t room);
+
+// The number of code points DecodeUTF8Replacing makes of `text`.
+std::size_t CountUTF8Replacing(std::string_view text);
+
+// The UTF-8 form of `codePoints` (encoded as U4EncodeUTF8Char does), made
+// by measuring first: it needs no memory beyond the result and a few bytes.
 TU4ByteString EncodeUTF8(const UCS4Char* codePoints, std::size_t count);
+
+// The number of bytes of the UTF-8 form of `codePoints`.
+std::size_t UTF8Length(const UCS4Char* codePoints, std::size_t count);
 
 // Writes the UTF-8 form of `codePoints` to `out`, which has room for four
 // bytes each (all of which may be used as scratch space), and returns the

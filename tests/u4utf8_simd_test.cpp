@@ -13,6 +13,7 @@
 #include "internal/dispatch.h"
 #include "u4test.h"
 #include "u4utf8.h"
+#include "utf_reference.h"
 
 namespace {
 
@@ -73,8 +74,27 @@ bool IsValid(const std::string& bytes) {
   return u4::U4IsValidUTF8(std::string_view(exact.data(), exact.size()));
 }
 
+// Encodes through the library, checking the measure it takes first.
 std::string Encode(const std::vector<UCS4Char>& codePoints) {
-  return u4::detail::EncodeUTF8(codePoints.data(), codePoints.size()).Bytes();
+  std::string bytes = u4::detail::EncodeUTF8(codePoints.data(), codePoints.size()).Bytes();
+  EXPECT_EQ(u4::detail::UTF8Length(codePoints.data(), codePoints.size()), bytes.size());
+  return bytes;
+}
+
+// The U+FFFD rule and the dropped-byte reports against the references, in
+// and out of blocks of exactly the text's and the result's size.
+void ExpectReports(const std::string& bytes) {
+  const std::vector<char> exact(bytes.begin(), bytes.end());
+  const std::string_view text(exact.data(), exact.size());
+  const std::u32string want = reference::DecodeReplacing(bytes);
+  const std::size_t count = u4::detail::CountUTF8Replacing(text);
+  ASSERT_EQ(count, want.size()) << testing::PrintToString(bytes);
+  std::vector<UCS4Char> out(count);
+  ASSERT_EQ(u4::detail::DecodeUTF8Replacing(text, out.data(), count), count);
+  ASSERT_EQ(std::u32string(out.begin(), out.end()), want) << testing::PrintToString(bytes);
+  const reference::TDropped dropped = reference::Dropped(bytes);
+  ASSERT_EQ(u4::U4FirstInvalidUTF8(text), dropped.first) << testing::PrintToString(bytes);
+  ASSERT_EQ(u4::U4InvalidUTF8Count(text), dropped.count) << testing::PrintToString(bytes);
 }
 
 class UTF8Paths : public testing::TestWithParam<TSimdLevel> {
@@ -190,6 +210,7 @@ TEST_P(UTF8Paths, InvalidBytesAtEveryBlockOffsetAgreeWithTheReference) {
           }
           ASSERT_EQ(Decode(text), Reference(text)) << "round " << round << " offset " << offset;
           ASSERT_EQ(IsValid(text), ReferenceIsValid(text)) << "round " << round << " offset " << offset;
+          ExpectReports(text);
         }
       }
     }
@@ -214,6 +235,7 @@ TEST_P(UTF8Paths, RandomBytesAgreeWithTheReference) {
     }
     ASSERT_EQ(Decode(text), Reference(text)) << "round " << round;
     ASSERT_EQ(IsValid(text), ReferenceIsValid(text)) << "round " << round;
+    ExpectReports(text);
   }
 }
 
@@ -224,6 +246,7 @@ TEST_P(UTF8Paths, ValidTextCutAnywhereAgreesWithTheReference) {
     const std::vector<UCS4Char> expected = Reference(cut);
     ASSERT_EQ(Decode(cut), expected) << length;
     ASSERT_EQ(IsValid(cut), ReferenceIsValid(cut)) << length;
+    ExpectReports(cut);
     ASSERT_EQ(Of(u4::U4FromUTF8(cut)).value(), std::u32string(expected.begin(), expected.end())) << length;
   }
 }

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "u4test.h"
+#include "utf_reference.h"
 
 namespace {
 
@@ -329,6 +330,139 @@ TEST(TU4ByteString, DefaultIsEmptyUTF8AndViewsItsBytes) {
   const std::string_view view = text;
   EXPECT_EQ(view, std::string_view("ab\0c", 4));
   EXPECT_EQ(text.Bytes().c_str()[4], '\0');  // a zero byte follows the bytes
+}
+
+TEST(U4DecodeUTF8Char, ViewReadsNothingPastItsEndAndAgreesWithThePointerForm) {
+  const struct {
+    std::string_view bytes;
+    bool ok;
+    u4::UCS4Char codePoint;
+    std::int32_t length;
+  } kCases[] = {
+      {"", false, 0, 0},         {"\xE2\x82\xAC", true, 0x20AC, 3},
+      {"\xE2\x82", false, 0, 1}, {"\xF0\x9F\x98", false, 0, 1},
+      {"\xF0", false, 0, 1},     {"\xED\xA0\x80", false, 0xD800, 1},
+      {"AB", true, 0x41, 1},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(testing::PrintToString(std::string(c.bytes)));
+    const std::vector<char> exact = ExactCopy(c.bytes);
+    u4::UCS4Char codePoint = 0xDEADBEEF;
+    std::int32_t length = -7;
+    EXPECT_EQ(u4::U4DecodeUTF8Char(View(exact), codePoint, length), c.ok);
+    EXPECT_EQ(codePoint, c.codePoint);
+    EXPECT_EQ(length, c.length);
+  }
+  // Every prefix of sequences of likely bytes: the view ends where the zero
+  // byte after a std::string would, so both forms agree.
+  const unsigned char kBytes[] = {0x41, 0x80, 0x8F, 0x90, 0x9F, 0xA0, 0xBF, 0xC1, 0xC2, 0xE0, 0xED, 0xF0, 0xF4, 0xF5};
+  for (const unsigned char b0 : kBytes) {
+    for (const unsigned char b1 : kBytes) {
+      for (const unsigned char b2 : kBytes) {
+        for (const unsigned char b3 : kBytes) {
+          const char all[4] = {static_cast<char>(b0), static_cast<char>(b1), static_cast<char>(b2),
+                               static_cast<char>(b3)};
+          for (std::size_t size = 1; size <= 4; ++size) {
+            const std::string withZero(all, size);
+            const std::vector<char> exact = ExactCopy(withZero);
+            u4::UCS4Char viewPoint, pointerPoint;
+            std::int32_t viewLength, pointerLength;
+            ASSERT_EQ(u4::U4DecodeUTF8Char(View(exact), viewPoint, viewLength),
+                      u4::U4DecodeUTF8Char(withZero.c_str(), pointerPoint, pointerLength));
+            ASSERT_EQ(viewPoint, pointerPoint);
+            ASSERT_EQ(viewLength, pointerLength);
+          }
+        }
+      }
+    }
+  }
+}
+
+TEST(U4FromUTF8Replacing, EachMaximalSubpartBecomesOneReplacementCharacter) {
+  u4::TU4StringPool pool;
+  const struct {
+    std::string_view bytes;
+    std::u32string_view want;
+  } kCases[] = {
+      {"", U""},
+      {"caf\xE9 na\xEFve r\xE9sum\xE9", U"caf\uFFFD na\uFFFDve r\uFFFDsum\uFFFD"},  // Latin-1 read as UTF-8
+      {"\xE2\x82\xAC", U"\u20AC"},
+      {"\xE2\x82\x41", U"\uFFFDA"},
+      {"\xE2\x82", U"\uFFFD"},  // cut short by the end
+      {"\xF0\x9F\x98", U"\uFFFD"},
+      {"\xF0\x9F\x98\x41\xF0\x9F", U"\uFFFDA\uFFFD"},
+      {"\xED\xA0\x80", U"\uFFFD\uFFFD\uFFFD"},  // a surrogate: ED A0 begins nothing valid
+      {"\xED\x9F\xBF", U"\uD7FF"},
+      {"\xC0\x80", U"\uFFFD\uFFFD"},  // overlong
+      {"\xE0\x80\x80", U"\uFFFD\uFFFD\uFFFD"},
+      {"\xE0\xA0", U"\uFFFD"},
+      {"\xF4\x90\x80\x80", U"\uFFFD\uFFFD\uFFFD\uFFFD"},  // above U+10FFFF
+      {"\xF4\x8F\xBF", U"\uFFFD"},
+      {"\x80\xBF", U"\uFFFD\uFFFD"},
+      {"\xF8\x88\x80\x80\x80", U"\uFFFD\uFFFD\uFFFD\uFFFD\uFFFD"},
+      {"\xC3\xE2\x82\xAC", U"\uFFFD\u20AC"},
+      // Unicode's example of the practice: 61 F1 80 80 E1 80 C2 62 80 63 80 BF 64.
+      {"\x61\xF1\x80\x80\xE1\x80\xC2\x62\x80\x63\x80\xBF\x64", U"a\uFFFD\uFFFD\uFFFDb\uFFFDc\uFFFD\uFFFDd"},
+      {std::string_view("\0\xFF", 2), std::u32string_view(U"\0\uFFFD", 2)},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(testing::PrintToString(std::string(c.bytes)));
+    const std::vector<char> exact = ExactCopy(c.bytes);
+    u4::IU4String* s = u4::U4FromUTF8Replacing(View(exact));
+    ASSERT_NE(s, nullptr);
+    EXPECT_EQ(Utf32(s), c.want);
+    EXPECT_EQ(reference::DecodeReplacing(c.bytes), c.want);
+  }
+}
+
+TEST(U4FirstInvalidUTF8, FindsTheFirstDroppedByteAndCountsThemAll) {
+  const struct {
+    std::string_view bytes;
+    std::int64_t first;
+    std::int64_t count;
+  } kCases[] = {
+      {"", -1, 0},
+      {"caf\xE9 na\xEFve r\xE9sum\xE9", 3, 4},
+      {"na\xC3\xAFve", -1, 0},
+      {"\xED\xA0\x80", 0, 3},
+      {"ab\xE2\x82", 2, 2},
+      {"\xE2\x82\xE2\x82\xAC", 0, 2},
+      {"\xF0\x9F\x98\x80\x80", 4, 1},
+      {"abcdefghijklmnop\xC1\xBF", 16, 2},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(testing::PrintToString(std::string(c.bytes)));
+    const std::vector<char> exact = ExactCopy(c.bytes);
+    EXPECT_EQ(u4::U4FirstInvalidUTF8(View(exact)), c.first);
+    EXPECT_EQ(u4::U4InvalidUTF8Count(View(exact)), c.count);
+  }
+}
+
+// The reports and the U+FFFD rule against the references, and against the
+// dropping decoder: the bytes it keeps are exactly those of the code points
+// it makes.
+TEST(U4FromUTF8Replacing, AgreesWithTheReferencesOnRandomBytes) {
+  u4::TU4StringPool pool;
+  const unsigned char kBytes[] = {0x00, 0x41, 0x7F, 0x80, 0x8F, 0x90, 0x9F, 0xA0, 0xBF, 0xC0, 0xC1, 0xC2,
+                                  0xDF, 0xE0, 0xE2, 0xED, 0xEF, 0xF0, 0xF4, 0xF5, 0xF7, 0xF8, 0xFF};
+  for (std::uint32_t trial = 0; trial < 5000; ++trial) {
+    std::mt19937 random(trial);
+    const std::size_t size = trial % 10 == 0 ? 200 + random() % 2000 : random() % 40;
+    const std::uint32_t asciiSixteenths = trial % 3 == 0 ? 4 : trial % 3 == 1 ? 12 : 15;
+    std::string bytes;
+    for (std::size_t i = 0; i < size; ++i) {
+      const bool ascii = random() % 16 < asciiSixteenths;
+      bytes.push_back(static_cast<char>(ascii ? 'a' : kBytes[random() % std::size(kBytes)]));
+    }
+    SCOPED_TRACE(testing::PrintToString(bytes));
+    const std::vector<char> exact = ExactCopy(bytes);
+    ASSERT_EQ(Utf32(u4::U4FromUTF8Replacing(View(exact))), reference::DecodeReplacing(bytes));
+    const reference::TDropped dropped = reference::Dropped(bytes);
+    ASSERT_EQ(u4::U4FirstInvalidUTF8(View(exact)), dropped.first);
+    ASSERT_EQ(u4::U4InvalidUTF8Count(View(exact)), dropped.count);
+    const std::size_t kept = u4::U4ToUTF8(u4::U4FromUTF8(View(exact))).Bytes().size();
+    ASSERT_EQ(static_cast<std::int64_t>(bytes.size() - kept), dropped.count);
+  }
 }
 
 }  // namespace

@@ -27,6 +27,7 @@ TKernels MakeTable(TSimdLevel level) {
   InstallSearchKernels(table, TTag{});
   InstallUTF8Kernels(table, TTag{});
   InstallNormKernels(table, TTag{});
+  InstallUTF16Kernels(table, TTag{});
   return table;
 }
 

@@ -52,6 +52,15 @@ struct TSSE42Tag : TScalarTag {};
 struct TAVX2Tag : TSSE42Tag {};
 struct TAVX512Tag : TAVX2Tag {};
 
+// What a UTF-16 text holds: its surrogates, and the high-low pairs among
+// them (a high surrogate followed by a low one). It decodes to
+// size - surrogates + pairs code points, and is valid when
+// surrogates == 2 * pairs.
+struct TUTF16Census {
+  std::size_t surrogates;
+  std::size_t pairs;
+};
+
 // The kernels of one level. Every field is set in every table. Code points
 // are 32-bit words (UCS4Char); kNoMatch is std::size_t(-1).
 struct TKernels {
@@ -82,12 +91,33 @@ struct TKernels {
   // `n`) are below 0x20000 with their bit set in `bits` (bit c & 31 of
   // bits[c >> 5]), the boundary tables of the quick checks.
   std::size_t (*boundaryRun)(const std::uint32_t* p, std::size_t n, const std::uint32_t* bits);
+
+  // The number of bytes of the UTF-8 form of `count` code points.
+  std::size_t (*utf8Length)(const std::uint32_t* in, std::size_t count);
+  // The U+FFFD rule (each maximal subpart of an ill-formed sequence as one
+  // U+FFFD): decoding into `out` (room for `room` >= the count) and
+  // counting; and what the dropping rule drops: how many bytes, and the
+  // offset of the first (SIZE_MAX when none).
+  std::size_t (*decodeUTF8Replacing)(const unsigned char* p, const unsigned char* end, std::uint32_t* out, std::size_t room);
+  std::size_t (*countUTF8Replacing)(const unsigned char* p, const unsigned char* end);
+  std::size_t (*countUTF8Dropped)(const unsigned char* p, const unsigned char* end);
+  std::size_t (*firstUTF8Dropped)(const unsigned char* p, const unsigned char* end);
+
+  // UTF-16 (lib/utf16/), on code units [p, end): the census; decoding into
+  // `out` (room for `room` >= the count code points); the UTF-16 length of
+  // `count` code points; and encoding them into `out` (room for `room` >=
+  // that length code units). Nothing is written past the room.
+  TUTF16Census (*censusUTF16)(const char16_t* p, const char16_t* end);
+  std::size_t (*decodeUTF16)(const char16_t* p, const char16_t* end, std::uint32_t* out, std::size_t room);
+  std::size_t (*utf16Length)(const std::uint32_t* in, std::size_t count);
+  std::size_t (*encodeUTF16)(const std::uint32_t* in, std::size_t count, char16_t* out, std::size_t room);
 };
 
 // Each unit's kernels, one overload per level it has code for.
 void InstallSearchKernels(TKernels& table, TScalarTag);
 void InstallUTF8Kernels(TKernels& table, TScalarTag);
 void InstallNormKernels(TKernels& table, TScalarTag);
+void InstallUTF16Kernels(TKernels& table, TScalarTag);
 #if defined(U4_X86)
 void InstallSearchKernels(TKernels& table, TSSE42Tag);
 void InstallSearchKernels(TKernels& table, TAVX2Tag);
@@ -95,6 +125,9 @@ void InstallUTF8Kernels(TKernels& table, TSSE42Tag);
 void InstallUTF8Kernels(TKernels& table, TAVX2Tag);
 void InstallUTF8Kernels(TKernels& table, TAVX512Tag);
 void InstallNormKernels(TKernels& table, TAVX2Tag);
+void InstallUTF16Kernels(TKernels& table, TSSE42Tag);
+void InstallUTF16Kernels(TKernels& table, TAVX2Tag);
+void InstallUTF16Kernels(TKernels& table, TAVX512Tag);
 #endif
 
 // The widest level this build and processor run.
