@@ -52,14 +52,9 @@ void TU4StringBuilder::Append(const IU4String* S) {
   if (S == nullptr) return;
   const std::int32_t length = S->Length();
   if (length == 0) return;
+  const detail::TCodePoints points(S, 0, static_cast<std::uint32_t>(length));
   Grow(std::int64_t{FCount} + length);
-  UCS4Char* const out = FBuffer.get() + FCount;
-  // Trust the storage block only when its count word agrees with Length.
-  if (pu4char block = S->Data(); block != nullptr && block[0] == static_cast<std::uint32_t>(length)) {
-    std::memcpy(out, block + 1, static_cast<std::size_t>(length) * sizeof(UCS4Char));
-  } else {
-    for (std::int32_t i = 0; i < length; ++i) out[i] = S->GetChar(static_cast<std::uint32_t>(i));
-  }
+  std::memcpy(FBuffer.get() + FCount, points.data(), static_cast<std::size_t>(length) * sizeof(UCS4Char));
   FCount += length;
 }
 

@@ -39,41 +39,6 @@ inline bool HasExpansion(UCS4Char C) {
   return C <= kLastTableChar && ((kExpansionBits.words[C >> 6] >> (C & 63)) & 1) != 0;
 }
 
-// The working array of a conversion: on the stack for short strings, so that
-// they cost no allocation besides their result.
-class TWorkArray {
- public:
-  explicit TWorkArray(std::size_t capacity) : FData(FLocal), FCapacity(kLocalCapacity) {
-    if (capacity > kLocalCapacity) {
-      FHeap = std::make_unique_for_overwrite<UCS4Char[]>(capacity);
-      FData = FHeap.get();
-      FCapacity = capacity;
-    }
-  }
-  TWorkArray(const TWorkArray&) = delete;
-  TWorkArray& operator=(const TWorkArray&) = delete;
-
-  UCS4Char* data() noexcept { return FData; }
-  std::size_t capacity() const noexcept { return FCapacity; }
-
-  // Takes room for `capacity` code points, keeping the first `used`.
-  void Grow(std::size_t used, std::size_t capacity) {
-    if (capacity <= FCapacity) return;
-    auto bigger = std::make_unique_for_overwrite<UCS4Char[]>(capacity);
-    std::memcpy(bigger.get(), FData, used * sizeof(UCS4Char));
-    FHeap = std::move(bigger);
-    FData = FHeap.get();
-    FCapacity = capacity;
-  }
-
- private:
-  static constexpr std::size_t kLocalCapacity = 256;
-  UCS4Char FLocal[kLocalCapacity];  // left uninitialised on purpose
-  std::unique_ptr<UCS4Char[]> FHeap;
-  UCS4Char* FData;
-  std::size_t FCapacity;
-};
-
 template <bool Turkish>
 void LowerRun(const detail::TCodePoints& source, UCS4Char* out) {
   const UCS4Char* in = source.data();
@@ -90,14 +55,13 @@ void LowerRun(const detail::TCodePoints& source, UCS4Char* out) {
   }
 }
 
-// Upper-cases `source` into `work` and returns the number of code points
-// written. Keeps room for at least one code point per source code point still
-// to come, so only an expansion needs to check the capacity.
+// Upper-cases `source` into `out`, which has room for `room` code points,
+// and returns the number written; more than `room` (and nothing written past
+// it) when they do not fit. Only an expansion needs to check the room.
 template <bool Turkish>
-std::size_t UpperRun(const detail::TCodePoints& source, TWorkArray& work) {
+std::size_t UpperRun(const detail::TCodePoints& source, UCS4Char* out, std::size_t room) {
   const UCS4Char* in = source.data();
   const std::size_t n = source.size();
-  UCS4Char* out = work.data();
   std::size_t count = 0;
   for (std::size_t i = 0; i < n; ++i) {
     const UCS4Char c = in[i];
@@ -106,12 +70,7 @@ std::size_t UpperRun(const detail::TCodePoints& source, TWorkArray& work) {
     if (HasExpansion(c)) [[unlikely]] {
       UCS4Char expansion[3];
       const auto k = static_cast<std::size_t>(U4FindSpecialUpper(c, expansion));
-      const std::size_t needed = count + k + (n - i - 1);
-      if (needed > work.capacity()) {
-        // 3n is the most any source can need.
-        work.Grow(count, std::min(std::max(needed, 2 * work.capacity()), 3 * n));
-        out = work.data();
-      }
+      if (count + k + (n - i - 1) > room) return room + 1;
       std::memcpy(out + count, expansion, k * sizeof(UCS4Char));
       count += k;
       continue;
@@ -121,6 +80,18 @@ std::size_t UpperRun(const detail::TCodePoints& source, TWorkArray& work) {
       if (c == 0x0069) upper = 0x0130;
     }
     out[count++] = upper;
+  }
+  return count;
+}
+
+// The exact number of code points `source` upper-cases to.
+std::size_t UpperCount(const detail::TCodePoints& source) {
+  std::size_t count = source.size();
+  for (const UCS4Char c : source) {
+    if (HasExpansion(c)) [[unlikely]] {
+      UCS4Char expansion[3];
+      count += static_cast<std::size_t>(U4FindSpecialUpper(c, expansion)) - 1;
+    }
   }
   return count;
 }
@@ -503,13 +474,13 @@ IU4String* U4ToLower(const IU4String* S) { return U4ToLower(S, lcDefault); }
 IU4String* U4ToLower(const IU4String* S, TU4LocaleCase Locale) {
   const detail::TCodePoints source(S);
   if (source.empty()) return nullptr;
-  TWorkArray work(source.size());
+  detail::TNewString result(source.size());
   if (Locale == lcTurkish) {
-    LowerRun<true>(source, work.data());
+    LowerRun<true>(source, result.CodePoints());
   } else {
-    LowerRun<false>(source, work.data());
+    LowerRun<false>(source, result.CodePoints());
   }
-  return U4FromBuffer(work.data(), source.size());
+  return result.Finish(source.size());
 }
 
 IU4String* U4ToUpper(const IU4String* S) { return U4ToUpper(S, lcDefault); }
@@ -517,20 +488,27 @@ IU4String* U4ToUpper(const IU4String* S) { return U4ToUpper(S, lcDefault); }
 IU4String* U4ToUpper(const IU4String* S, TU4LocaleCase Locale) {
   const detail::TCodePoints source(S);
   if (source.empty()) return nullptr;
-  // Room for the common case, where expansions are rare; UpperRun takes more
-  // when they are not. Reserving twice the source instead would put every
-  // large call past the allocator's reuse of freed blocks, so that each one
-  // pays for mapping fresh pages.
-  TWorkArray work(std::size_t{source.size()} + source.size() / 8 + 4);
-  const std::size_t count = Locale == lcTurkish ? UpperRun<true>(source, work) : UpperRun<false>(source, work);
-  return U4FromArray({work.data(), count});
+  const auto run = [&](UCS4Char* out, std::size_t room) {
+    return Locale == lcTurkish ? UpperRun<true>(source, out, room) : UpperRun<false>(source, out, room);
+  };
+  // Room for the common case, where expansions are rare (the string gives
+  // back what it does not use); counted exactly when that is not enough.
+  {
+    const std::size_t room = std::size_t{source.size()} + source.size() / 8 + 4;
+    detail::TNewString result(detail::CheckedU32(room));
+    const std::size_t count = run(result.CodePoints(), room);
+    if (count <= room) return result.Finish(static_cast<std::uint32_t>(count));
+  }
+  const std::uint32_t exact = detail::CheckedU32(UpperCount(source));
+  detail::TNewString result(exact);
+  return result.Finish(static_cast<std::uint32_t>(run(result.CodePoints(), exact)));
 }
 
 IU4String* U4SwapCase(const IU4String* S) {
   const detail::TCodePoints source(S);
   if (source.empty()) return nullptr;
-  TWorkArray work(source.size());
-  UCS4Char* out = work.data();
+  detail::TNewString result(source.size());
+  UCS4Char* out = result.CodePoints();
   for (std::uint32_t i = 0; i < source.size(); ++i) {
     const UCS4Char c = source[i];
     const UCS4Char lower = U4CharToLower(c);
@@ -538,7 +516,7 @@ IU4String* U4SwapCase(const IU4String* S) {
     // A title-case letter differs from both of its mappings and stays.
     out[i] = c == upper ? lower : c == lower ? upper : c;
   }
-  return U4FromArray({out, source.size()});
+  return result.Finish(source.size());
 }
 
 bool U4IsUpper(UCS4Char C) { return U4CharToLower(C) != C; }

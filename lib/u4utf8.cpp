@@ -1490,7 +1490,7 @@ IU4String* StringFromUTF8(std::string_view text) {
   const std::size_t room =
       ActivePath() == detail::TUTF8Path::kAVX512 ? detail::CountUTF8(text) : LeadByteCount(p, p + text.size());
   if (room == 0) return U4Empty();
-  detail::TNewBlock block(detail::CheckedU32(room));
+  detail::TNewString block(detail::CheckedU32(room));
   const std::size_t count = detail::DecodeUTF8(text, block.CodePoints(), room);
   return block.Finish(static_cast<std::uint32_t>(count));
 }
