@@ -99,40 +99,10 @@ std::size_t UpperCount(const detail::TCodePoints& source) {
 // ---------------------------------------------------------------------------
 // Comparator helpers
 
-// A string's code points as the comparators read them, without allocating:
-// straight from the storage block when the string exposes one whose count
-// word agrees with Length, one GetChar call at a time otherwise.
-class TCharReader {
- public:
-  explicit TCharReader(const IU4String* s) {
-    if (s == nullptr) return;
-    FSize = detail::CheckedU32(s->Length());
-    if (FSize == 0) return;
-    if (pu4char block = s->Data(); block != nullptr && block[0] == FSize) {
-      FBlock = block + 1;
-    } else {
-      FSource = s;
-    }
-  }
-  TCharReader(const TCharReader&) = delete;
-  TCharReader& operator=(const TCharReader&) = delete;
-
-  // True when every code point can be read from the block (or there is none).
-  bool Direct() const noexcept { return FSource == nullptr; }
-  const UCS4Char* Block() const noexcept { return FBlock; }
-  std::uint32_t size() const noexcept { return FSize; }
-  UCS4Char operator[](std::uint32_t i) const { return FSource == nullptr ? FBlock[i] : FSource->GetChar(i); }
-
- private:
-  const UCS4Char* FBlock = nullptr;
-  const IU4String* FSource = nullptr;
-  std::uint32_t FSize = 0;
-};
-
 // The run of a reader whose code points all sit in its block.
 class TBlockRun {
  public:
-  explicit TBlockRun(const TCharReader& reader) noexcept : FBlock(reader.Block()), FSize(reader.size()) {}
+  explicit TBlockRun(const detail::TCodePoints& reader) noexcept : FBlock(reader.data()), FSize(reader.size()) {}
   std::uint32_t size() const noexcept { return FSize; }
   UCS4Char operator[](std::uint32_t i) const noexcept { return FBlock[i]; }
 
@@ -145,9 +115,10 @@ class TBlockRun {
 // both strings expose them (the usual case), through the readers otherwise.
 template <typename TCompare>
 [[gnu::always_inline]] inline std::int32_t CompareStrings(const IU4String* A, const IU4String* B, TCompare compare) {
-  const TCharReader a(A);
-  const TCharReader b(B);
-  if (a.Direct() && b.Direct()) return compare(TBlockRun(a), TBlockRun(b));
+  // Read in place: the comparators never allocate.
+  const detail::TCodePoints a(A, detail::kInPlace);
+  const detail::TCodePoints b(B, detail::kInPlace);
+  if (a.InBlock() && b.InBlock()) return compare(TBlockRun(a), TBlockRun(b));
   return compare(a, b);
 }
 
@@ -371,15 +342,15 @@ template <typename TRuns>
 struct TRunsOrder {
   class TAgainstPivot {
    public:
-    explicit TAgainstPivot(const IU4String* pivot) : FPivot(pivot) {}
+    explicit TAgainstPivot(const IU4String* pivot) : FPivot(pivot, detail::kInPlace) {}
     std::int32_t operator()(const IU4String* element) const {
-      const TCharReader e(element);
-      if (e.Direct() && FPivot.Direct()) return TRuns{}(TBlockRun(e), TBlockRun(FPivot));
+      const detail::TCodePoints e(element, detail::kInPlace);
+      if (e.InBlock() && FPivot.InBlock()) return TRuns{}(TBlockRun(e), TBlockRun(FPivot));
       return TRuns{}(e, FPivot);
     }
 
    private:
-    TCharReader FPivot;
+    detail::TCodePoints FPivot;
   };
   TAgainstPivot Against(const IU4String* pivot) const { return TAgainstPivot(pivot); }
 };
@@ -667,7 +638,7 @@ bool U4ReadDigitRun(const IU4String* S, std::uint32_t start, std::uint64_t& valu
   value = 0;
   length = 0;
   if (S == nullptr) return false;
-  const TCharReader s(S);
+  const detail::TCodePoints s(S, detail::kInPlace);
   const TDigitRun run = MeasureDigitRun(s, start);
   if (run.length == 0) return false;
   length = run.length;

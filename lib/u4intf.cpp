@@ -362,14 +362,25 @@ IU4String* NewString(std::span<const UCS4Char> codePoints) {
 
 TCodePoints::TCodePoints(const IU4String* s) {
   if (s == nullptr) return;
-  const std::int32_t length = s->Length();
+  const std::uint32_t length = CheckedU32(s->Length());
   if (length == 0) return;
-  Read(s, static_cast<std::uint32_t>(length), 0, static_cast<std::uint32_t>(length));
+  Read(s, length, 0, length);
+}
+
+TCodePoints::TCodePoints(const IU4String* s, TInPlace) {
+  if (s == nullptr) return;
+  FSize = CheckedU32(s->Length());
+  if (FSize == 0) return;
+  if (pu4char block = s->Data(); block != nullptr && block[0] == FSize) {
+    FBegin = block + 1;
+  } else {
+    FSource = s;
+  }
 }
 
 TCodePoints::TCodePoints(const IU4String* s, std::uint32_t start, std::uint32_t count) {
   if (count == 0) return;
-  const auto length = static_cast<std::uint32_t>(s->Length());
+  const std::uint32_t length = CheckedU32(s->Length());
   if (start > length || count > length - start) throw ERangeError();
   Read(s, length, start, count);
 }

@@ -363,14 +363,22 @@ constexpr std::uint32_t CheckedU32(T value) {
 // The one reader of a string's code points, as one contiguous run: for a
 // string that exposes its storage block with a count word equal to Length,
 // a view into the block (no copy); otherwise the code points are read once
-// through GetChar into `FCopy`. Valid while the string lives and is not
-// changed. A null handle gives an empty run.
+// through GetChar into `FCopy`, or, for readers that must not allocate (the
+// comparators), read through GetChar at each access. Valid while the string
+// lives and is not changed. A null handle gives an empty run. Raises
+// ERangeError for a negative Length.
+struct TInPlace {};
+inline constexpr TInPlace kInPlace{};
+
 class TCodePoints {
  public:
   explicit TCodePoints(const IU4String* s);
   // Only the `count` code points from `start`, which the caller has measured
   // to lie within `s` (else ERangeError): a long string is not read whole.
   TCodePoints(const IU4String* s, std::uint32_t start, std::uint32_t count);
+  // Never copies: a string without a trustworthy block is read through
+  // GetChar at each access (InBlock is false, data() is null).
+  TCodePoints(const IU4String* s, TInPlace);
   TCodePoints(const TCodePoints&) = delete;
   TCodePoints& operator=(const TCodePoints&) = delete;
 
@@ -379,15 +387,18 @@ class TCodePoints {
   bool empty() const noexcept { return FSize == 0; }
   const UCS4Char* begin() const noexcept { return FBegin; }
   const UCS4Char* end() const noexcept { return FBegin + FSize; }
-  UCS4Char operator[](std::uint32_t i) const noexcept { return FBegin[i]; }
+  UCS4Char operator[](std::uint32_t i) const { return FSource == nullptr ? FBegin[i] : FSource->GetChar(i); }
   std::span<const UCS4Char> span() const noexcept { return {FBegin, FSize}; }
   // True when the code points were read into a copy.
   bool Copied() const noexcept { return !FCopy.empty(); }
+  // True when data() holds every code point (always, unless made in place).
+  bool InBlock() const noexcept { return FSource == nullptr; }
 
  private:
   void Read(const IU4String* s, std::uint32_t length, std::uint32_t start, std::uint32_t count);
 
   const UCS4Char* FBegin = nullptr;
+  const IU4String* FSource = nullptr;
   std::uint32_t FSize = 0;
   std::vector<UCS4Char> FCopy;
 };
