@@ -128,13 +128,14 @@ constexpr std::u32string_view kGreek = U"αβγδεζηθικλμνξοπρστ�
 constexpr std::u32string_view kArabic = U"ابتثجحخدذرزسشصضطظعغفقكلمنهوي";
 constexpr std::u32string_view kDevanagari = U"कखगघङचछजझञटठडढणतथदधनपफबभमयरलवशषसह";
 constexpr std::u32string_view kHan = U"的一是不了人我在有他这中大来上国个到说们为子和你地出道也时年";
-constexpr std::u32string_view kEmoji = U"\U0001F600\U0001F601\U0001F602\U0001F603\U0001F604\U0001F605\U0001F606\U0001F607";
+constexpr std::u32string_view kEmoji =
+    U"\U0001F600\U0001F601\U0001F602\U0001F603\U0001F604\U0001F605\U0001F606\U0001F607";
 
 std::u32string Prose(std::size_t length, bool mixedScripts = false) {
   std::mt19937 rng(7);
   constexpr std::u32string_view kTwoScripts[] = {kLatin, kCyrillic};
-  constexpr std::u32string_view kEightScripts[] = {kLatin, kCyrillic, kGreek, kArabic,
-                                                   kDevanagari, kHan, kEmoji, kLatin};
+  constexpr std::u32string_view kEightScripts[] = {kLatin,      kCyrillic, kGreek, kArabic,
+                                                   kDevanagari, kHan,      kEmoji, kLatin};
   const std::span<const std::u32string_view> scripts =
       mixedScripts ? std::span<const std::u32string_view>(kEightScripts) : kTwoScripts;
   constexpr std::u32string_view kGaps[] = {U" ", U" ", U" ", U", ", U". ", U"  ", U"\t", U" — ", U"\n"};

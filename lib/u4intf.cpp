@@ -429,9 +429,7 @@ TU4String::TU4String(pu4char buffer, std::uint32_t count) {
 
 TU4String::~TU4String() { delete[] FData; }
 
-IU4String* TU4String::FromCodePoints(std::span<const UCS4Char> codePoints) {
-  return detail::NewString(codePoints);
-}
+IU4String* TU4String::FromCodePoints(std::span<const UCS4Char> codePoints) { return detail::NewString(codePoints); }
 
 std::int32_t TU4String::Length() const {
   if (FData == nullptr) return 0;
@@ -608,7 +606,8 @@ IU4String* TU4String::Concat(const IU4String* other) const {
   const std::uint32_t total = length + tail.size();
   detail::TNewString result(total);
   if (length > 0) std::memcpy(result.CodePoints(), FData + 1, std::size_t{length} * sizeof(UCS4Char));
-  if (!tail.empty()) std::memcpy(result.CodePoints() + length, tail.data(), std::size_t{tail.size()} * sizeof(UCS4Char));
+  if (!tail.empty())
+    std::memcpy(result.CodePoints() + length, tail.data(), std::size_t{tail.size()} * sizeof(UCS4Char));
   return result.Finish(total);
 }
 
@@ -649,9 +648,7 @@ std::int32_t TU4String::CompareTo(const IU4String* other) const {
 
 IU4String* U4Empty() { return detail::TNewString(0).Finish(0); }
 
-IU4String* U4FromArray(std::span<const UCS4Char> codePoints) {
-  return detail::NewString(codePoints);
-}
+IU4String* U4FromArray(std::span<const UCS4Char> codePoints) { return detail::NewString(codePoints); }
 
 IU4String* U4FromChar(UCS4Char codePoint) {
   const UCS4Char one[1] = {codePoint};
@@ -711,8 +708,7 @@ void ReleaseArena(detail::TArena& arena, TU4StringPool* outer, detail::TArena* o
 
 }  // namespace
 
-TU4StringPool::TU4StringPool()
-    : FOuter(tCurrentPool), FId(gNextPoolId.fetch_add(1, std::memory_order_relaxed)) {
+TU4StringPool::TU4StringPool() : FOuter(tCurrentPool), FId(gNextPoolId.fetch_add(1, std::memory_order_relaxed)) {
   tCurrentPool = this;
 }
 
@@ -728,8 +724,9 @@ IU4String* TU4StringPool::Keep(IU4String* s) {
   // A string of this pool lies in one of its chunks, behind this pool's id.
   TChunk* chunk = ChunkHolding(FArena, s);
   if (chunk == nullptr) chunk = ChunkHolding(FKept, s);
-  if (chunk == nullptr || reinterpret_cast<std::uintptr_t>(s) - reinterpret_cast<std::uintptr_t>(chunk->Data()) <
-                              kRecordHead || OwnerOf(s) != FId) {
+  if (chunk == nullptr ||
+      reinterpret_cast<std::uintptr_t>(s) - reinterpret_cast<std::uintptr_t>(chunk->Data()) < kRecordHead ||
+      OwnerOf(s) != FId) {
     throw std::invalid_argument("TU4StringPool::Keep: the string does not belong to this pool");
   }
   // A large block goes on to the new owner at once; the chunk when this pool ends.

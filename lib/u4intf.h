@@ -117,11 +117,11 @@ TU4String* PlaceString(void* where, std::uint32_t* block) noexcept;
 // Where a pool, or a thread with no pool current, carves its strings from:
 // chunks of memory handed out front to back, and the large blocks it holds.
 struct TArena {
-  void* chunks = nullptr;    // newest first; the first is the one carved from
-  char* cursor = nullptr;    // the next free byte of the first chunk
-  char* limit = nullptr;     // its end
-  void* large = nullptr;     // large blocks, newest first
-  std::size_t nextChunk = 0; // bytes of the next chunk
+  void* chunks = nullptr;     // newest first; the first is the one carved from
+  char* cursor = nullptr;     // the next free byte of the first chunk
+  char* limit = nullptr;      // its end
+  void* large = nullptr;      // large blocks, newest first
+  std::size_t nextChunk = 0;  // bytes of the next chunk
 };
 }  // namespace detail
 
