@@ -52,9 +52,16 @@ void TU4StringBuilder::Append(const IU4String* S) {
   if (S == nullptr) return;
   const std::int32_t length = S->Length();
   if (length == 0) return;
-  const detail::TCodePoints points(S, 0, static_cast<std::uint32_t>(length));
+  // Grown before anything is read; read in place, straight into the buffer.
   Grow(std::int64_t{FCount} + length);
-  std::memcpy(FBuffer.get() + FCount, points.data(), static_cast<std::size_t>(length) * sizeof(UCS4Char));
+  const detail::TCodePoints points(S, detail::kInPlace);
+  if (points.size() != static_cast<std::uint32_t>(length)) throw ERangeError();
+  UCS4Char* const out = FBuffer.get() + FCount;
+  if (points.InBlock()) {
+    std::memcpy(out, points.data(), static_cast<std::size_t>(length) * sizeof(UCS4Char));
+  } else {
+    for (std::uint32_t i = 0; i < points.size(); ++i) out[i] = points[i];
+  }
   FCount += length;
 }
 
