@@ -1,9 +1,12 @@
 // The string operations beside std::u32string doing the same work on the same
 // text, in the same run. Texts are random lower-case letters (fixed seed).
+#include <malloc.h>
+
 #include <cstdint>
 #include <memory>
 #include <random>
 #include <string>
+#include <vector>
 
 #include <benchmark/benchmark.h>
 
@@ -113,11 +116,57 @@ void BM_StdU32Replace_EveryTwentyCodePoints(benchmark::State& state) {
 constexpr std::int64_t k8M = 8 << 20;
 constexpr std::int64_t k16M = 16 << 20;
 
+// Memory of a pool holding 1M strings of 8 code points, from the C heap's
+// own count (the strings' array is made before, so it is not counted). The
+// budget is the code points' bytes plus 16 bytes per string; the peer is the
+// same strings as std::u32string in a std::vector (the vector counted).
+constexpr std::size_t kPoolStrings = 1 << 20;
+constexpr std::size_t kPoolStringLength = 8;
+
+std::size_t HeapInUse() {
+  const struct mallinfo2 info = mallinfo2();
+  return info.uordblks + info.hblkhd;
+}
+
+void SetMemoryCounters(benchmark::State& state, std::size_t bytes) {
+  const double budget = static_cast<double>(kPoolStrings * (kPoolStringLength * 4 + 16));
+  state.counters["bytes_per_string"] = static_cast<double>(bytes) / kPoolStrings;
+  state.counters["x_budget"] = static_cast<double>(bytes) / budget;
+}
+
+void BM_U4Pool_1MStringsOf8_Memory(benchmark::State& state) {
+  const u4::UCS4Char points[kPoolStringLength] = {'p', 'o', 'o', 'l', 0x43F, 0x443, 0x43B, 0x1F600};
+  u4::TU4StringArray strings(kPoolStrings);
+  std::size_t bytes = 0;
+  for (auto _ : state) {
+    u4::TU4StringPool pool;
+    const std::size_t before = HeapInUse();
+    for (auto& s : strings) s = u4::U4FromArray(points);
+    bytes = HeapInUse() - before;
+    benchmark::DoNotOptimize(strings.data());
+  }
+  SetMemoryCounters(state, bytes);
+}
+
+void BM_StdU32Vector_1MStringsOf8_Memory(benchmark::State& state) {
+  const std::u32string text = U"pool\u043F\u0443\u043B\U0001F600";
+  std::size_t bytes = 0;
+  for (auto _ : state) {
+    const std::size_t before = HeapInUse();
+    std::vector<std::u32string> strings(kPoolStrings, text);
+    bytes = HeapInUse() - before;
+    benchmark::DoNotOptimize(strings.data());
+  }
+  SetMemoryCounters(state, bytes);
+}
+
 BENCHMARK(BM_IndexOf_Needle16NearEnd)->Arg(k8M)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_StdU32Find_Needle16NearEnd)->Arg(k8M)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_IndexOfChar_NearEnd)->Arg(k8M)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_StdU32FindChar_NearEnd)->Arg(k8M)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Replace_EveryTwentyCodePoints)->Arg(k8M)->Arg(k16M)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_StdU32Replace_EveryTwentyCodePoints)->Arg(k8M)->Arg(k16M)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_U4Pool_1MStringsOf8_Memory)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StdU32Vector_1MStringsOf8_Memory)->Unit(benchmark::kMillisecond);
 
 }  // namespace

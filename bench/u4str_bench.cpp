@@ -4,6 +4,7 @@
 #include <memory>
 #include <random>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <benchmark/benchmark.h>
@@ -73,6 +74,48 @@ void BM_StdU32Split_Fields(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 
+// `pieces` words of 1 to 12 code points joined by commas: Latin letters, or
+// (argument 1) words from Latin, Cyrillic, Greek, Han and emoji.
+std::u32string CommaSeparated(std::size_t pieces, bool mixedScripts) {
+  constexpr std::u32string_view kScripts[] = {U"abcdefghijklmnopqrstuvwxyz", U"абвгдежзийклмнопрстуфхцчшщъыьэюя",
+                                              U"αβγδεζηθικλμνξοπρστυφχψω", U"的一是不了人我在有他这中大来上国",
+                                              U"\U0001F600\U0001F601\U0001F602\U0001F603\U0001F604"};
+  std::mt19937 rng(8);
+  std::uniform_int_distribution<int> wordLength(1, 12);
+  std::u32string text;
+  for (std::size_t i = 0; i < pieces; ++i) {
+    if (i > 0) text += U',';
+    const std::u32string_view letters = mixedScripts ? kScripts[rng() % std::size(kScripts)] : kScripts[0];
+    for (int k = wordLength(rng); k > 0; --k) text += letters[rng() % letters.size()];
+  }
+  return text;
+}
+
+void BM_U4SplitByChar_Pieces(benchmark::State& state) {
+  state.SetLabel(state.range(1) == 0 ? "Latin" : "mixed scripts");
+  const auto s = Own(CommaSeparated(static_cast<std::size_t>(state.range(0)), state.range(1) != 0));
+  for (auto _ : state) {
+    u4::TU4StringPool pool;  // the pieces are released with it, as the std pieces are
+    benchmark::DoNotOptimize(u4::U4SplitByChar(s.get(), U',').size());
+  }
+  state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+
+void BM_StdU32Split_Pieces(benchmark::State& state) {
+  state.SetLabel(state.range(1) == 0 ? "Latin" : "mixed scripts");
+  const std::u32string text = CommaSeparated(static_cast<std::size_t>(state.range(0)), state.range(1) != 0);
+  for (auto _ : state) {
+    std::vector<std::u32string> pieces;
+    std::size_t start = 0;
+    for (std::size_t found; (found = text.find(U',', start)) != std::u32string::npos; start = found + 1) {
+      pieces.emplace_back(text, start, found - start);
+    }
+    pieces.emplace_back(text, start);
+    benchmark::DoNotOptimize(pieces.size());
+  }
+  state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+
 void BM_U4Join_Fields(benchmark::State& state) {
   u4::TU4StringPool inputs;
   const u4::TU4StringArray parts = u4::U4SplitByChar(Own(Fields(static_cast<std::size_t>(state.range(0)))).get(), U',');
@@ -107,6 +150,8 @@ BENCHMARK(BM_StdU32Find_Needle16NearEnd)->Arg(k8M)->Unit(benchmark::kMillisecond
 BENCHMARK(BM_U4EndsWith_Suffix1000)->Arg(k8M);
 BENCHMARK(BM_U4SplitByChar_Fields)->Arg(k1M)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_StdU32Split_Fields)->Arg(k1M)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_U4SplitByChar_Pieces)->ArgsProduct({{k1M}, {0, 1}})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StdU32Split_Pieces)->ArgsProduct({{k1M}, {0, 1}})->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_U4Join_Fields)->Arg(k1M)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_StdU32Join_Fields)->Arg(k1M)->Unit(benchmark::kMillisecond);
 

@@ -17,6 +17,7 @@
 #include <cstdint>
 #include <memory>
 #include <random>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -118,20 +119,32 @@ BENCHMARK(BM_U4Levenshtein_PeakMemory)->Arg(0)->Arg(1)->Iterations(1)->Unit(benc
 // ---------------------------------------------------------------------------
 // Text functions on 8M code points: words of 1 to 12 letters, each in one
 // script (Latin or Cyrillic), one in five capitalised, between runs of
-// spaces, tabs, line feeds and punctuation.
+// spaces, tabs, line feeds and punctuation. The mixed-script text draws its
+// words from eight scripts instead, CJK and emoji (above U+FFFF) among them.
 
 constexpr std::int64_t k8M = 8 << 20;
 
-std::u32string Prose(std::size_t length) {
+constexpr std::u32string_view kGreek = U"αβγδεζηθικλμνξοπρστυφχψω";
+constexpr std::u32string_view kArabic = U"ابتثجحخدذرزسشصضطظعغفقكلمنهوي";
+constexpr std::u32string_view kDevanagari = U"कखगघङचछजझञटठडढणतथदधनपफबभमयरलवशषसह";
+constexpr std::u32string_view kHan = U"的一是不了人我在有他这中大来上国个到说们为子和你地出道也时年";
+constexpr std::u32string_view kEmoji =
+    U"\U0001F600\U0001F601\U0001F602\U0001F603\U0001F604\U0001F605\U0001F606\U0001F607";
+
+std::u32string Prose(std::size_t length, bool mixedScripts = false) {
   std::mt19937 rng(7);
-  constexpr std::u32string_view kScripts[] = {kLatin, kCyrillic};
+  constexpr std::u32string_view kTwoScripts[] = {kLatin, kCyrillic};
+  constexpr std::u32string_view kEightScripts[] = {kLatin,      kCyrillic, kGreek, kArabic,
+                                                   kDevanagari, kHan,      kEmoji, kLatin};
+  const std::span<const std::u32string_view> scripts =
+      mixedScripts ? std::span<const std::u32string_view>(kEightScripts) : kTwoScripts;
   constexpr std::u32string_view kGaps[] = {U" ", U" ", U" ", U", ", U". ", U"  ", U"\t", U" — ", U"\n"};
   std::uniform_int_distribution<std::size_t> pickGap(0, std::size(kGaps) - 1);
   std::uniform_int_distribution<int> wordLength(1, 12);
   std::u32string out;
   out.reserve(length + 16);
   while (out.size() < length) {
-    const std::u32string_view letters = kScripts[rng() % 2];
+    const std::u32string_view letters = scripts[rng() % scripts.size()];
     const bool capital = rng() % 5 == 0;
     const int size = wordLength(rng);
     for (int k = 0; k < size; ++k) {
@@ -143,6 +156,8 @@ std::u32string Prose(std::size_t length) {
   out.resize(length);
   return out;
 }
+
+void LabelText(benchmark::State& state) { state.SetLabel(state.range(1) == 0 ? "prose" : "mixed scripts"); }
 
 void BM_U4NormalizeText(benchmark::State& state) {
   const auto s = Own(Prose(static_cast<std::size_t>(state.range(0))));
@@ -178,7 +193,8 @@ void BM_StdU32Normalize(benchmark::State& state) {
 }
 
 void BM_U4SplitWords(benchmark::State& state) {
-  const auto s = Own(Prose(static_cast<std::size_t>(state.range(0))));
+  LabelText(state);
+  const auto s = Own(Prose(static_cast<std::size_t>(state.range(0)), state.range(1) != 0));
   for (auto _ : state) {
     u4::TU4StringPool pool;  // the words are released with it, as the std words are
     benchmark::DoNotOptimize(u4::U4SplitWords(s.get()).size());
@@ -187,7 +203,8 @@ void BM_U4SplitWords(benchmark::State& state) {
 }
 
 void BM_StdU32SplitWords(benchmark::State& state) {
-  const std::u32string text = Prose(static_cast<std::size_t>(state.range(0)));
+  LabelText(state);
+  const std::u32string text = Prose(static_cast<std::size_t>(state.range(0)), state.range(1) != 0);
   const auto separator = [](char32_t c) {
     return u4::U4IsWhiteSpace(static_cast<u4::UCS4Char>(c)) || u4::U4IsPunctuation(static_cast<u4::UCS4Char>(c));
   };
@@ -237,8 +254,8 @@ void BM_U4LowerCase(benchmark::State& state) {
 
 BENCHMARK(BM_U4NormalizeText)->Arg(k8M)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_StdU32Normalize)->Arg(k8M)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_U4SplitWords)->Arg(k8M)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_StdU32SplitWords)->Arg(k8M)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_U4SplitWords)->ArgsProduct({{k8M}, {0, 1}})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StdU32SplitWords)->ArgsProduct({{k8M}, {0, 1}})->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_U4RemovePunctuation)->Arg(k8M)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_StdU32RemovePunctuation)->Arg(k8M)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_U4LowerCase)->Arg(k8M)->Unit(benchmark::kMillisecond);

@@ -52,13 +52,15 @@ void TU4StringBuilder::Append(const IU4String* S) {
   if (S == nullptr) return;
   const std::int32_t length = S->Length();
   if (length == 0) return;
+  // Grown before anything is read; read in place, straight into the buffer.
   Grow(std::int64_t{FCount} + length);
+  const detail::TCodePoints points(S, detail::kInPlace);
+  if (points.size() != static_cast<std::uint32_t>(length)) throw ERangeError();
   UCS4Char* const out = FBuffer.get() + FCount;
-  // Trust the storage block only when its count word agrees with Length.
-  if (pu4char block = S->Data(); block != nullptr && block[0] == static_cast<std::uint32_t>(length)) {
-    std::memcpy(out, block + 1, static_cast<std::size_t>(length) * sizeof(UCS4Char));
+  if (points.InBlock()) {
+    std::memcpy(out, points.data(), static_cast<std::size_t>(length) * sizeof(UCS4Char));
   } else {
-    for (std::int32_t i = 0; i < length; ++i) out[i] = S->GetChar(static_cast<std::uint32_t>(i));
+    for (std::uint32_t i = 0; i < points.size(); ++i) out[i] = points[i];
   }
   FCount += length;
 }

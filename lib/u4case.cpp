@@ -58,41 +58,6 @@ inline bool HasExpansion(UCS4Char C) {
   return C <= kLastTableChar && ((kExpansionBits.words[C >> 6] >> (C & 63)) & 1) != 0;
 }
 
-// The working array of a conversion: on the stack for short strings, so that
-// they cost no allocation besides their result.
-class TWorkArray {
- public:
-  explicit TWorkArray(std::size_t capacity) : FData(FLocal), FCapacity(kLocalCapacity) {
-    if (capacity > kLocalCapacity) {
-      FHeap = std::make_unique_for_overwrite<UCS4Char[]>(capacity);
-      FData = FHeap.get();
-      FCapacity = capacity;
-    }
-  }
-  TWorkArray(const TWorkArray&) = delete;
-  TWorkArray& operator=(const TWorkArray&) = delete;
-
-  UCS4Char* data() noexcept { return FData; }
-  std::size_t capacity() const noexcept { return FCapacity; }
-
-  // Takes room for `capacity` code points, keeping the first `used`.
-  void Grow(std::size_t used, std::size_t capacity) {
-    if (capacity <= FCapacity) return;
-    auto bigger = std::make_unique_for_overwrite<UCS4Char[]>(capacity);
-    std::memcpy(bigger.get(), FData, used * sizeof(UCS4Char));
-    FHeap = std::move(bigger);
-    FData = FHeap.get();
-    FCapacity = capacity;
-  }
-
- private:
-  static constexpr std::size_t kLocalCapacity = 256;
-  UCS4Char FLocal[kLocalCapacity];  // left uninitialised on purpose
-  std::unique_ptr<UCS4Char[]> FHeap;
-  UCS4Char* FData;
-  std::size_t FCapacity;
-};
-
 template <bool Turkish>
 void LowerRun(const detail::TCodePoints& source, UCS4Char* out) {
   const UCS4Char* in = source.data();
@@ -109,14 +74,13 @@ void LowerRun(const detail::TCodePoints& source, UCS4Char* out) {
   }
 }
 
-// Upper-cases `source` into `work` and returns the number of code points
-// written. Keeps room for at least one code point per source code point still
-// to come, so only an expansion needs to check the capacity.
+// Upper-cases `source` into `out`, which has room for `room` code points,
+// and returns the number written; more than `room` (and nothing written past
+// it) when they do not fit. Only an expansion needs to check the room.
 template <bool Turkish>
-std::size_t UpperRun(const detail::TCodePoints& source, TWorkArray& work) {
+std::size_t UpperRun(const detail::TCodePoints& source, UCS4Char* out, std::size_t room) {
   const UCS4Char* in = source.data();
   const std::size_t n = source.size();
-  UCS4Char* out = work.data();
   std::size_t count = 0;
   for (std::size_t i = 0; i < n; ++i) {
     const UCS4Char c = in[i];
@@ -125,12 +89,7 @@ std::size_t UpperRun(const detail::TCodePoints& source, TWorkArray& work) {
     if (HasExpansion(c)) [[unlikely]] {
       UCS4Char expansion[3];
       const auto k = static_cast<std::size_t>(U4FindSpecialUpper(c, expansion));
-      const std::size_t needed = count + k + (n - i - 1);
-      if (needed > work.capacity()) {
-        // 3n is the most any source can need.
-        work.Grow(count, std::min(std::max(needed, 2 * work.capacity()), 3 * n));
-        out = work.data();
-      }
+      if (count + k + (n - i - 1) > room) return room + 1;
       std::memcpy(out + count, expansion, k * sizeof(UCS4Char));
       count += k;
       continue;
@@ -140,6 +99,18 @@ std::size_t UpperRun(const detail::TCodePoints& source, TWorkArray& work) {
       if (c == 0x0069) upper = 0x0130;
     }
     out[count++] = upper;
+  }
+  return count;
+}
+
+// The exact number of code points `source` upper-cases to.
+std::size_t UpperCount(const detail::TCodePoints& source) {
+  std::size_t count = source.size();
+  for (const UCS4Char c : source) {
+    if (HasExpansion(c)) [[unlikely]] {
+      UCS4Char expansion[3];
+      count += static_cast<std::size_t>(U4FindSpecialUpper(c, expansion)) - 1;
+    }
   }
   return count;
 }
@@ -167,13 +138,13 @@ IU4String* U4ToLower(const IU4String* S) { return U4ToLower(S, lcDefault); }
 IU4String* U4ToLower(const IU4String* S, TU4LocaleCase Locale) {
   const detail::TCodePoints source(S);
   if (source.empty()) return nullptr;
-  TWorkArray work(source.size());
+  detail::TNewString result(source.size());
   if (Locale == lcTurkish) {
-    LowerRun<true>(source, work.data());
+    LowerRun<true>(source, result.CodePoints());
   } else {
-    LowerRun<false>(source, work.data());
+    LowerRun<false>(source, result.CodePoints());
   }
-  return U4FromBuffer(work.data(), source.size());
+  return result.Finish(source.size());
 }
 
 IU4String* U4ToUpper(const IU4String* S) { return U4ToUpper(S, lcDefault); }
@@ -181,20 +152,27 @@ IU4String* U4ToUpper(const IU4String* S) { return U4ToUpper(S, lcDefault); }
 IU4String* U4ToUpper(const IU4String* S, TU4LocaleCase Locale) {
   const detail::TCodePoints source(S);
   if (source.empty()) return nullptr;
-  // Room for the common case, where expansions are rare; UpperRun takes more
-  // when they are not. Reserving twice the source instead would put every
-  // large call past the allocator's reuse of freed blocks, so that each one
-  // pays for mapping fresh pages.
-  TWorkArray work(std::size_t{source.size()} + source.size() / 8 + 4);
-  const std::size_t count = Locale == lcTurkish ? UpperRun<true>(source, work) : UpperRun<false>(source, work);
-  return U4FromArray({work.data(), count});
+  const auto run = [&](UCS4Char* out, std::size_t room) {
+    return Locale == lcTurkish ? UpperRun<true>(source, out, room) : UpperRun<false>(source, out, room);
+  };
+  // Room for the common case, where expansions are rare (the string gives
+  // back what it does not use); counted exactly when that is not enough.
+  {
+    const std::size_t room = std::size_t{source.size()} + source.size() / 8 + 4;
+    detail::TNewString result(detail::CheckedU32(room));
+    const std::size_t count = run(result.CodePoints(), room);
+    if (count <= room) return result.Finish(static_cast<std::uint32_t>(count));
+  }
+  const std::uint32_t exact = detail::CheckedU32(UpperCount(source));
+  detail::TNewString result(exact);
+  return result.Finish(static_cast<std::uint32_t>(run(result.CodePoints(), exact)));
 }
 
 IU4String* U4SwapCase(const IU4String* S) {
   const detail::TCodePoints source(S);
   if (source.empty()) return nullptr;
-  TWorkArray work(source.size());
-  UCS4Char* out = work.data();
+  detail::TNewString result(source.size());
+  UCS4Char* out = result.CodePoints();
   for (std::uint32_t i = 0; i < source.size(); ++i) {
     const UCS4Char c = source[i];
     const UCS4Char lower = U4CharToLower(c);
@@ -202,7 +180,7 @@ IU4String* U4SwapCase(const IU4String* S) {
     // A title-case letter differs from both of its mappings and stays.
     out[i] = c == upper ? lower : c == lower ? upper : c;
   }
-  return U4FromArray({out, source.size()});
+  return result.Finish(source.size());
 }
 
 // ---------------------------------------------------------------------------
@@ -223,40 +201,10 @@ bool U4IsLetterOrDigit(UCS4Char C) { return U4IsLetter(C) || U4IsDigit(C); }
 
 namespace {
 
-// A string's code points as the comparators read them, without allocating:
-// straight from the storage block when the string exposes one whose count
-// word agrees with Length, one GetChar call at a time otherwise.
-class TCharReader {
- public:
-  explicit TCharReader(const IU4String* s) {
-    if (s == nullptr) return;
-    FSize = detail::CheckedU32(s->Length());
-    if (FSize == 0) return;
-    if (pu4char block = s->Data(); block != nullptr && block[0] == FSize) {
-      FBlock = block + 1;
-    } else {
-      FSource = s;
-    }
-  }
-  TCharReader(const TCharReader&) = delete;
-  TCharReader& operator=(const TCharReader&) = delete;
-
-  // True when every code point can be read from the block (or there is none).
-  bool Direct() const noexcept { return FSource == nullptr; }
-  const UCS4Char* Block() const noexcept { return FBlock; }
-  std::uint32_t size() const noexcept { return FSize; }
-  UCS4Char operator[](std::uint32_t i) const { return FSource == nullptr ? FBlock[i] : FSource->GetChar(i); }
-
- private:
-  const UCS4Char* FBlock = nullptr;
-  const IU4String* FSource = nullptr;
-  std::uint32_t FSize = 0;
-};
-
 // The run of a reader whose code points all sit in its block.
 class TBlockRun {
  public:
-  explicit TBlockRun(const TCharReader& reader) noexcept : FBlock(reader.Block()), FSize(reader.size()) {}
+  explicit TBlockRun(const detail::TCodePoints& reader) noexcept : FBlock(reader.data()), FSize(reader.size()) {}
   std::uint32_t size() const noexcept { return FSize; }
   UCS4Char operator[](std::uint32_t i) const noexcept { return FBlock[i]; }
 
@@ -269,9 +217,10 @@ class TBlockRun {
 // both strings expose them (the usual case), through the readers otherwise.
 template <typename TCompare>
 [[gnu::always_inline]] inline std::int32_t CompareStrings(const IU4String* A, const IU4String* B, TCompare compare) {
-  const TCharReader a(A);
-  const TCharReader b(B);
-  if (a.Direct() && b.Direct()) return compare(TBlockRun(a), TBlockRun(b));
+  // Read in place: the comparators never allocate.
+  const detail::TCodePoints a(A, detail::kInPlace);
+  const detail::TCodePoints b(B, detail::kInPlace);
+  if (a.InBlock() && b.InBlock()) return compare(TBlockRun(a), TBlockRun(b));
   return compare(a, b);
 }
 
@@ -509,15 +458,15 @@ template <typename TRuns>
 struct TRunsOrder {
   class TAgainstPivot {
    public:
-    explicit TAgainstPivot(const IU4String* pivot) : FPivot(pivot) {}
+    explicit TAgainstPivot(const IU4String* pivot) : FPivot(pivot, detail::kInPlace) {}
     std::int32_t operator()(const IU4String* element) const {
-      const TCharReader e(element);
-      if (e.Direct() && FPivot.Direct()) return TRuns{}(TBlockRun(e), TBlockRun(FPivot));
+      const detail::TCodePoints e(element, detail::kInPlace);
+      if (e.InBlock() && FPivot.InBlock()) return TRuns{}(TBlockRun(e), TBlockRun(FPivot));
       return TRuns{}(e, FPivot);
     }
 
    private:
-    TCharReader FPivot;
+    detail::TCodePoints FPivot;
   };
   TAgainstPivot Against(const IU4String* pivot) const { return TAgainstPivot(pivot); }
 };
@@ -765,7 +714,7 @@ bool U4ReadDigitRun(const IU4String* S, std::uint32_t start, std::uint64_t& valu
   value = 0;
   length = 0;
   if (S == nullptr) return false;
-  const TCharReader s(S);
+  const detail::TCodePoints s(S, detail::kInPlace);
   const TDigitRun run = MeasureDigitRun(s, start);
   if (run.length == 0) return false;
   length = run.length;

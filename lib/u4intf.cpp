@@ -6,63 +6,259 @@
 #include <memory>
 #include <new>
 
+#if defined(__linux__)
+#include <sys/mman.h>
+#endif
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/asan_interface.h>
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#include <sanitizer/asan_interface.h>
+#endif
+#endif
+
 #include "internal/dispatch.h"
 #include "search/long_needle.h"
 
 namespace u4 {
 namespace {
 
-// Strings handed out while no pool is current. Each thread collects its own
-// (no lock when a string is made); when the thread ends its list moves to a
-// process-wide lock-free stack, and everything is released at process exit.
-struct TOrphanBatch {
-  std::vector<TU4String*> strings;
-  TOrphanBatch* next = nullptr;
+// ---------------------------------------------------------------------------
+// Memory of the strings
+//
+// A pool is an arena: its strings are records carved front to back from
+// chunks it owns, each record the owner's id, the string object and its
+// block, and the chunks are freed together when it ends. A chunk that holds a
+// kept string goes on to the enclosing pool instead. Strings with no pool
+// are carved the same way from chunks of the process, which are never freed
+// and stay reachable from a global list. Blocks from kLargeBytes on get a
+// mapping of their own, which the thread keeps for its next pools.
+
+#if defined(__SANITIZE_ADDRESS__)
+#define U4_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define U4_ASAN 1
+#endif
+#endif
+
+#if defined(U4_ASAN)
+// Room left poisoned after every record, so that an overrun of a block
+// reaches poison whatever its length.
+constexpr std::size_t kRedZone = 16;
+void Poison(const void* p, std::size_t n) noexcept { __asan_poison_memory_region(p, n); }
+void Unpoison(const void* p, std::size_t n) noexcept { __asan_unpoison_memory_region(p, n); }
+#else
+constexpr std::size_t kRedZone = 0;
+void Poison(const void*, std::size_t) noexcept {}
+void Unpoison(const void*, std::size_t) noexcept {}
+#endif
+
+// The id of the process as an owner; pools count up from 1.
+constexpr std::uint64_t kProcessId = 0;
+std::atomic<std::uint64_t> gNextPoolId{1};
+
+constexpr std::size_t kLargeBytes = std::size_t{1} << 20;
+constexpr std::size_t kFirstChunk = std::size_t{4} << 10;
+constexpr std::size_t kFirstProcessChunk = std::size_t{1} << 10;
+constexpr std::size_t kMaxChunk = std::size_t{1} << 20;
+constexpr std::size_t kThreadCacheLimit = std::size_t{256} << 20;
+
+constexpr std::size_t RoundUp(std::size_t n, std::size_t to) { return (n + to - 1) / to * to; }
+
+struct alignas(16) TChunk {
+  TChunk* next;
+  std::size_t bytes;  // of the whole chunk
+  bool pinned;        // holds a kept string
+  char* Data() noexcept { return reinterpret_cast<char*>(this + 1); }
+  char* End() noexcept { return reinterpret_cast<char*>(this) + bytes; }
 };
 
-std::atomic<TOrphanBatch*> gFinishedBatches{nullptr};
+struct alignas(16) TLargeBlock {
+  TLargeBlock* next;
+  std::size_t mapped;  // bytes of the whole mapping
+  std::uint32_t* Block() noexcept { return reinterpret_cast<std::uint32_t*>(this + 1); }
+};
 
-void DeleteAll(std::vector<TU4String*>& strings) noexcept {
-  for (TU4String* s : strings) delete s;
-  strings.clear();
+// A record: the owner's id, then the string object, then (unless large) its
+// block.
+constexpr std::size_t kRecordHead = sizeof(std::uint64_t);
+constexpr std::size_t kRecordFixed = kRecordHead + sizeof(TU4String);
+static_assert(alignof(TU4String) <= kRecordHead);
+
+std::uint64_t& OwnerOf(const IU4String* s) noexcept {
+  return *reinterpret_cast<std::uint64_t*>(reinterpret_cast<std::uintptr_t>(s) - kRecordHead);
 }
 
-struct TProcessReaper {
-  TProcessReaper() = default;
-  TProcessReaper(const TProcessReaper&) = delete;
-  TProcessReaper& operator=(const TProcessReaper&) = delete;
-  ~TProcessReaper() {
-    TOrphanBatch* batch = gFinishedBatches.exchange(nullptr);
-    while (batch != nullptr) {
-      TOrphanBatch* next = batch->next;
-      DeleteAll(batch->strings);
-      delete batch;
-      batch = next;
-    }
+// What the process owns for good: reachable from here, never freed.
+std::atomic<TChunk*> gProcessChunks{nullptr};
+std::atomic<TLargeBlock*> gProcessLarge{nullptr};
+
+template <typename T>
+void PushForGood(std::atomic<T*>& list, T* item) noexcept {
+  item->next = list.load(std::memory_order_relaxed);
+  while (!list.compare_exchange_weak(item->next, item, std::memory_order_release, std::memory_order_relaxed)) {
+  }
+}
+
+// Plain data only, so that it works at any time in the thread's life, also
+// from a thread_local destructor after the thread's cleanup.
+constinit thread_local detail::TArena tProcessArena;
+constinit thread_local TU4StringPool* tCurrentPool = nullptr;
+
+// --- Large blocks -----------------------------------------------------------
+
+void Unmap(TLargeBlock* large) noexcept {
+  Unpoison(large, large->mapped);
+#if defined(__linux__)
+  munmap(large, large->mapped);
+#else
+  ::operator delete(large);
+#endif
+}
+
+// Large blocks of ended pools, kept for the next ones on the thread.
+struct TLargeCache {
+  TLargeBlock* blocks = nullptr;
+  std::size_t bytes = 0;
+  bool closed = false;  // the thread is ending: keep nothing more
+
+  void Release() noexcept {
+    while (blocks != nullptr) Unmap(std::exchange(blocks, blocks->next));
+    bytes = 0;
   }
 };
-// Destroyed after the main thread's thread-local lists have been handed over.
-TProcessReaper gReaper;
+constinit thread_local TLargeCache tLargeCache;
 
-struct TThreadOrphans {
-  std::vector<TU4String*> strings;
-  TThreadOrphans() = default;
-  TThreadOrphans(const TThreadOrphans&) = delete;
-  TThreadOrphans& operator=(const TThreadOrphans&) = delete;
-  ~TThreadOrphans() {
-    if (strings.empty()) return;
-    // Other threads may still use these strings: hand them to the process.
-    auto* batch = new (std::nothrow) TOrphanBatch{std::move(strings), nullptr};
-    if (batch == nullptr) return;  // out of memory at thread exit: keep them alive
-    batch->next = gFinishedBatches.load(std::memory_order_relaxed);
-    while (!gFinishedBatches.compare_exchange_weak(batch->next, batch, std::memory_order_release,
-                                                   std::memory_order_relaxed)) {
-    }
+// Releases the cache when the thread ends.
+struct TLargeCacheCloser {
+  bool armed = false;
+  TLargeCacheCloser() = default;
+  TLargeCacheCloser(const TLargeCacheCloser&) = delete;
+  TLargeCacheCloser& operator=(const TLargeCacheCloser&) = delete;
+  ~TLargeCacheCloser() {
+    tLargeCache.Release();
+    tLargeCache.closed = true;
   }
 };
+thread_local TLargeCacheCloser tLargeCacheCloser;
 
-thread_local TThreadOrphans tOrphans;
-thread_local TU4StringPool* tCurrentPool = nullptr;
+// A mapping with room for `bytes` after its head: a kept one that fits
+// without wasting more than half of it, else a fresh one. Large fresh ones
+// are aligned to huge pages and ask for them.
+TLargeBlock* MapLarge(std::size_t bytes) {
+  const std::size_t needed = sizeof(TLargeBlock) + bytes;
+  TLargeBlock** best = nullptr;
+  for (TLargeBlock** at = &tLargeCache.blocks; *at != nullptr; at = &(*at)->next) {
+    const std::size_t mapped = (*at)->mapped;
+    if (mapped >= needed && mapped / 2 <= needed && (best == nullptr || mapped < (*best)->mapped)) best = at;
+  }
+  TLargeBlock* large = nullptr;
+  if (best != nullptr) {
+    large = *best;
+    *best = large->next;
+    tLargeCache.bytes -= large->mapped;
+    Unpoison(large, needed);
+  } else {
+#if defined(__linux__)
+    constexpr std::size_t kHugePage = std::size_t{2} << 20;
+    const bool huge = needed >= 2 * kHugePage;
+    const std::size_t size = RoundUp(needed, huge ? kHugePage : 4096);
+    const std::size_t slack = huge ? kHugePage : 0;
+    void* raw = mmap(nullptr, size + slack, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (raw == MAP_FAILED) throw std::bad_alloc();
+    auto* start = static_cast<char*>(raw);
+    if (huge) {
+      const auto address = reinterpret_cast<std::uintptr_t>(raw);
+      start += RoundUp(address, kHugePage) - address;
+      if (start != raw) munmap(raw, static_cast<std::size_t>(start - static_cast<char*>(raw)));
+      if (start + size != static_cast<char*>(raw) + size + slack) {
+        munmap(start + size, static_cast<std::size_t>(static_cast<char*>(raw) + slack - start));
+      }
+#if defined(MADV_HUGEPAGE)
+      madvise(start, size, MADV_HUGEPAGE);
+#endif
+    }
+    large = reinterpret_cast<TLargeBlock*>(start);
+    large->mapped = size;
+#else
+    large = static_cast<TLargeBlock*>(::operator new(needed));
+    large->mapped = needed;
+#endif
+  }
+  large->next = nullptr;
+  Poison(reinterpret_cast<char*>(large) + needed, large->mapped - needed);
+  return large;
+}
+
+// A large block no string uses any more: kept for the thread's next pools
+// while the thread lives and the cache has room.
+void DropLarge(TLargeBlock* large) noexcept {
+  if (tLargeCache.closed || large->mapped > kThreadCacheLimit) {
+    Unmap(large);
+    return;
+  }
+  tLargeCacheCloser.armed = true;  // makes sure the cache is released at thread exit
+  if (tLargeCache.bytes + large->mapped > kThreadCacheLimit) tLargeCache.Release();
+  Poison(large, large->mapped);
+  Unpoison(large, sizeof(TLargeBlock));
+  large->next = tLargeCache.blocks;
+  tLargeCache.blocks = large;
+  tLargeCache.bytes += large->mapped;
+}
+
+// --- Chunks -------------------------------------------------------------------
+
+// Carves `bytes` (a multiple of 8) for a record from `arena`, of which
+// `used` are read and written. Raises std::bad_alloc with nothing changed.
+char* Carve(detail::TArena& arena, std::size_t bytes, std::size_t used, bool forGood) {
+  if (static_cast<std::size_t>(arena.limit - arena.cursor) < bytes) {
+    const std::size_t first = forGood ? kFirstProcessChunk : kFirstChunk;
+    const std::size_t size = std::max(std::max(arena.nextChunk, first), sizeof(TChunk) + bytes);
+    auto* chunk = static_cast<TChunk*>(::operator new(size));
+    chunk->bytes = size;
+    chunk->pinned = false;
+    if (forGood) {
+      PushForGood(gProcessChunks, chunk);
+    } else {
+      chunk->next = static_cast<TChunk*>(arena.chunks);
+      arena.chunks = chunk;
+    }
+    arena.cursor = chunk->Data();
+    arena.limit = chunk->End();
+    arena.nextChunk = std::min(std::max(arena.nextChunk, first) * 2, forGood ? kMaxChunk / 16 : kMaxChunk);
+    Poison(arena.cursor, static_cast<std::size_t>(arena.limit - arena.cursor));
+  }
+  char* record = arena.cursor;
+  arena.cursor += bytes;
+  Unpoison(record, used);
+  return record;
+}
+
+// Bytes of a record whose block holds `room` code points (none when large).
+std::size_t RecordBytes(std::size_t blockBytes) { return RoundUp(kRecordFixed + blockBytes, 8) + kRedZone; }
+
+// The chunk of `arena` that holds `p`, or null.
+TChunk* ChunkHolding(const detail::TArena& arena, const void* p) noexcept {
+  const auto at = reinterpret_cast<std::uintptr_t>(p);
+  for (auto* chunk = static_cast<TChunk*>(arena.chunks); chunk != nullptr; chunk = chunk->next) {
+    if (at >= reinterpret_cast<std::uintptr_t>(chunk->Data()) && at < reinterpret_cast<std::uintptr_t>(chunk->End())) {
+      return chunk;
+    }
+  }
+  return nullptr;
+}
+
+// Unlinks `large` from `arena`'s list; false when it is not there.
+bool Unlink(detail::TArena& arena, TLargeBlock* large) noexcept {
+  for (auto** at = reinterpret_cast<TLargeBlock**>(&arena.large); *at != nullptr; at = &(*at)->next) {
+    if (*at == large) {
+      *at = large->next;
+      return true;
+    }
+  }
+  return false;
+}
 
 std::uint32_t* NewBlockForOverwrite(std::uint32_t count) {
   auto* block = new std::uint32_t[std::size_t{count} + 1];
@@ -80,42 +276,124 @@ TU4String* PlaceString(void* where, std::uint32_t* block) noexcept {
   return s;
 }
 
-IU4String* Adopt(TU4String* s) {
-  try {
-    (tCurrentPool != nullptr ? tCurrentPool->FStrings : tOrphans.strings).push_back(s);
-  } catch (...) {
-    delete s;
-    throw;
+TNewString::TNewString(std::uint32_t room) : FPool(tCurrentPool), FRoom(room) {
+  TArena& arena = FPool != nullptr ? FPool->FArena : tProcessArena;
+  const std::size_t blockBytes = room == 0 ? 0 : (std::size_t{room} + 1) * sizeof(UCS4Char);
+  std::uint32_t* block = nullptr;
+  if (blockBytes >= kLargeBytes) {
+    auto* large = MapLarge(blockBytes);
+    try {
+      FRecord = Carve(arena, RecordBytes(0), kRecordFixed, FPool == nullptr);
+    } catch (...) {
+      DropLarge(large);
+      throw;
+    }
+    FLargeBlock = large;
+    block = large->Block();
+    FEnd = FRecord + RecordBytes(0);
+  } else {
+    const std::size_t bytes = RecordBytes(blockBytes);
+    FRecord = Carve(arena, bytes, kRecordFixed + blockBytes, FPool == nullptr);
+    FEnd = FRecord + bytes;
+    if (room > 0) block = reinterpret_cast<std::uint32_t*>(FRecord + kRecordFixed);
   }
-  return s;
+  *reinterpret_cast<std::uint64_t*>(FRecord) = FPool != nullptr ? FPool->FId : kProcessId;
+  FString = PlaceString(FRecord + kRecordHead, block);
+  if (block != nullptr) {
+    block[0] = room;
+    FCodePoints = block + 1;
+  }
 }
 
-TNewBlock::TNewBlock(std::uint32_t room) : FBlock(NewBlockForOverwrite(room)), FRoom(room) {}
+TNewString::~TNewString() {
+  if (FString == nullptr) return;
+  TArena& arena = FPool != nullptr ? FPool->FArena : tProcessArena;
+  // Not handed out: give the room back when nothing was carved after it.
+  if (arena.cursor == FEnd) {
+    Poison(FRecord, static_cast<std::size_t>(FEnd - FRecord));
+    arena.cursor = FRecord;
+  }
+  if (FLargeBlock != nullptr) DropLarge(static_cast<TLargeBlock*>(FLargeBlock));
+}
 
-TNewBlock::~TNewBlock() { delete[] FBlock; }
-
-IU4String* TNewBlock::Finish(std::uint32_t count) {
+IU4String* TNewString::Finish(std::uint32_t count) {
   if (count > FRoom) throw ERangeError();
-  if (count == 0) return U4Empty();
-  // A block never holds spare room: a shorter result goes into one of its size.
-  if (count < FRoom) return U4FromArray({CodePoints(), count});
-  auto s = std::make_unique<TU4String>(std::uint32_t{0});
-  s->FData = std::exchange(FBlock, nullptr);
-  return Adopt(s.release());
+  TArena& arena = FPool != nullptr ? FPool->FArena : tProcessArena;
+  if (FLargeBlock != nullptr) {
+    auto* large = static_cast<TLargeBlock*>(FLargeBlock);
+    // Far fewer than the room: a block of their own size rather than hold it.
+    if (count < FRoom / 2) return NewString({FCodePoints, count});
+    FString->FData[0] = count;
+    const std::size_t used = sizeof(TLargeBlock) + (std::size_t{count} + 1) * sizeof(UCS4Char);
+    Poison(reinterpret_cast<char*>(large) + used, large->mapped - used);
+    if (FPool != nullptr) {
+      large->next = static_cast<TLargeBlock*>(arena.large);
+      arena.large = large;
+    } else {
+      PushForGood(gProcessLarge, large);
+    }
+    FLargeBlock = nullptr;
+  } else if (count < FRoom) {
+    if (count == 0) {
+      FString->FData = nullptr;
+    } else {
+      FString->FData[0] = count;
+    }
+    // A block never holds spare room: the rest goes back to the arena when
+    // nothing was carved after it, and stays poisoned otherwise.
+    const std::size_t used = kRecordFixed + (count == 0 ? 0 : (std::size_t{count} + 1) * sizeof(UCS4Char));
+    const std::size_t bytes = RecordBytes(count == 0 ? 0 : used - kRecordFixed);
+    if (arena.cursor == FEnd) {
+      Poison(FRecord + bytes, static_cast<std::size_t>(FEnd - FRecord) - bytes);
+      arena.cursor = FRecord + bytes;
+    }
+    Poison(FRecord + used, bytes - used);
+    Unpoison(FRecord, used);
+  }
+  if (FPool != nullptr) ++FPool->FCount;
+  return std::exchange(FString, nullptr);
+}
+
+IU4String* NewString(std::span<const UCS4Char> codePoints) {
+  TNewString made(CheckedU32(codePoints.size()));
+  if (!codePoints.empty()) std::memcpy(made.CodePoints(), codePoints.data(), codePoints.size_bytes());
+  return made.Finish(static_cast<std::uint32_t>(codePoints.size()));
 }
 
 TCodePoints::TCodePoints(const IU4String* s) {
   if (s == nullptr) return;
-  const std::int32_t length = s->Length();
+  const std::uint32_t length = CheckedU32(s->Length());
   if (length == 0) return;
-  FSize = static_cast<std::uint32_t>(length);
-  // Trust the block only when its count word agrees with Length.
+  Read(s, length, 0, length);
+}
+
+TCodePoints::TCodePoints(const IU4String* s, TInPlace) {
+  if (s == nullptr) return;
+  FSize = CheckedU32(s->Length());
+  if (FSize == 0) return;
   if (pu4char block = s->Data(); block != nullptr && block[0] == FSize) {
     FBegin = block + 1;
+  } else {
+    FSource = s;
+  }
+}
+
+TCodePoints::TCodePoints(const IU4String* s, std::uint32_t start, std::uint32_t count) {
+  if (count == 0) return;
+  const std::uint32_t length = CheckedU32(s->Length());
+  if (start > length || count > length - start) throw ERangeError();
+  Read(s, length, start, count);
+}
+
+void TCodePoints::Read(const IU4String* s, std::uint32_t length, std::uint32_t start, std::uint32_t count) {
+  FSize = count;
+  // Trust the block only when its count word agrees with Length.
+  if (pu4char block = s->Data(); block != nullptr && block[0] == length) {
+    FBegin = block + 1 + start;
     return;
   }
-  FCopy.resize(FSize);
-  for (std::uint32_t i = 0; i < FSize; ++i) FCopy[i] = s->GetChar(i);
+  FCopy.resize(count);
+  for (std::uint32_t i = 0; i < count; ++i) FCopy[i] = s->GetChar(start + i);
   FBegin = FCopy.data();
 }
 
@@ -152,11 +430,7 @@ TU4String::TU4String(pu4char buffer, std::uint32_t count) {
 
 TU4String::~TU4String() { delete[] FData; }
 
-IU4String* TU4String::FromCodePoints(std::span<const UCS4Char> codePoints) {
-  detail::CheckedU32(codePoints.size());
-  if (codePoints.empty()) return detail::Adopt(new TU4String(std::uint32_t{0}));
-  return detail::Adopt(new TU4String(codePoints.data(), static_cast<std::uint32_t>(codePoints.size())));
-}
+IU4String* TU4String::FromCodePoints(std::span<const UCS4Char> codePoints) { return detail::NewString(codePoints); }
 
 std::int32_t TU4String::Length() const {
   if (FData == nullptr) return 0;
@@ -175,7 +449,10 @@ void TU4String::SetChar(std::uint32_t index, UCS4Char value) {
 
 pu4char TU4String::Data() const { return FData; }
 
-IU4String* TU4String::Clone() const { return detail::Adopt(new TU4String(static_cast<const IU4String*>(this))); }
+IU4String* TU4String::Clone() const {
+  const auto length = static_cast<std::uint32_t>(Length());
+  return detail::NewString({length == 0 ? nullptr : FData + 1, length});
+}
 
 bool TU4String::IsEmpty() const { return FData == nullptr || FData[0] == 0; }
 
@@ -208,7 +485,7 @@ IU4String* TU4String::SubString(std::uint32_t start, std::uint32_t count) const 
   const auto length = static_cast<std::uint32_t>(Length());
   if (start >= length || count == 0) return nullptr;
   count = std::min(count, length - start);
-  return detail::Adopt(new TU4String(FData + 1 + start, count));
+  return detail::NewString({FData + 1 + start, count});
 }
 
 std::int32_t TU4String::IndexOf(const IU4String* needle, std::uint32_t start) const {
@@ -276,10 +553,8 @@ IU4String* TU4String::Replace(const IU4String* oldPattern, const IU4String* newP
 
   const detail::TCodePoints replacement(newPattern);
   ExpectSize(replacement, k);
-  auto result = std::make_unique<TU4String>(std::uint32_t{0});
-  if (total == 0) return detail::Adopt(result.release());
-  result->FData = NewBlockForOverwrite(static_cast<std::uint32_t>(total));
-  UCS4Char* out = result->FData + 1;
+  detail::TNewString result(static_cast<std::uint32_t>(total));
+  UCS4Char* out = result.CodePoints();
   const auto copy = [&out](const UCS4Char* from, std::size_t count) {
     if (count == 0) return;  // `from` may be null then
     std::memcpy(out, from, count * sizeof(UCS4Char));
@@ -294,7 +569,7 @@ IU4String* TU4String::Replace(const IU4String* oldPattern, const IU4String* newP
     pos = found + n;
   }
   copy(text.data() + pos, length - pos);
-  return detail::Adopt(result.release());
+  return result.Finish(static_cast<std::uint32_t>(total));
 }
 
 IU4String* TU4String::Trim() const {
@@ -306,17 +581,14 @@ IU4String* TU4String::Trim() const {
   if (start == length) return nullptr;
   std::uint32_t end = length;
   while (end > start && detail::IsTrimSpace(text[end - 1])) --end;
-  return detail::Adopt(new TU4String(text + start, end - start));
+  return detail::NewString({text + start, end - start});
 }
 
 IU4String* TU4String::Reverse() const {
   const auto length = static_cast<std::uint32_t>(Length());
-  auto result = std::make_unique<TU4String>(std::uint32_t{0});
-  if (length > 0) {
-    result->FData = NewBlockForOverwrite(length);
-    std::reverse_copy(FData + 1, FData + 1 + length, result->FData + 1);
-  }
-  return detail::Adopt(result.release());
+  detail::TNewString result(length);
+  if (length > 0) std::reverse_copy(FData + 1, FData + 1 + length, result.CodePoints());
+  return result.Finish(length);
 }
 
 IU4String* TU4String::Concat(const IU4String* other) const {
@@ -325,21 +597,19 @@ IU4String* TU4String::Concat(const IU4String* other) const {
   // Both lengths are at most kMaxLength, so the sum fits the count word even
   // where Length could no longer report it.
   const std::uint32_t total = length + tail.size();
-  if (total == 0) return U4Empty();
-  auto result = std::make_unique<TU4String>(std::uint32_t{0});
-  result->FData = NewBlockForOverwrite(total);
-  if (length > 0) std::memcpy(result->FData + 1, FData + 1, std::size_t{length} * sizeof(UCS4Char));
-  if (!tail.empty()) std::memcpy(result->FData + 1 + length, tail.data(), std::size_t{tail.size()} * sizeof(UCS4Char));
-  return detail::Adopt(result.release());
+  detail::TNewString result(total);
+  if (length > 0) std::memcpy(result.CodePoints(), FData + 1, std::size_t{length} * sizeof(UCS4Char));
+  if (!tail.empty())
+    std::memcpy(result.CodePoints() + length, tail.data(), std::size_t{tail.size()} * sizeof(UCS4Char));
+  return result.Finish(total);
 }
 
 IU4String* TU4String::AppendChar(UCS4Char codePoint) const {
   const auto length = static_cast<std::uint32_t>(Length());
-  auto result = std::make_unique<TU4String>(std::uint32_t{0});
-  result->FData = NewBlockForOverwrite(length + 1);
-  if (length > 0) std::memcpy(result->FData + 1, FData + 1, std::size_t{length} * sizeof(UCS4Char));
-  result->FData[std::size_t{length} + 1] = codePoint;
-  return detail::Adopt(result.release());
+  detail::TNewString result(length + 1);
+  if (length > 0) std::memcpy(result.CodePoints(), FData + 1, std::size_t{length} * sizeof(UCS4Char));
+  result.CodePoints()[length] = codePoint;
+  return result.Finish(length + 1);
 }
 
 bool TU4String::Equals(const IU4String* other) const {
@@ -369,20 +639,19 @@ std::int32_t TU4String::CompareTo(const IU4String* other) const {
 // ---------------------------------------------------------------------------
 // Factories
 
-IU4String* U4Empty() { return detail::Adopt(new TU4String(std::uint32_t{0})); }
+IU4String* U4Empty() { return detail::TNewString(0).Finish(0); }
 
-IU4String* U4FromArray(std::span<const UCS4Char> codePoints) {
-  const std::uint32_t count = detail::CheckedU32(codePoints.size());
-  if (count == 0) return U4Empty();
-  return detail::Adopt(new TU4String(codePoints.data(), count));
-}
+IU4String* U4FromArray(std::span<const UCS4Char> codePoints) { return detail::NewString(codePoints); }
 
 IU4String* U4FromChar(UCS4Char codePoint) {
   const UCS4Char one[1] = {codePoint};
-  return detail::Adopt(new TU4String(std::span<const UCS4Char>(one)));
+  return detail::NewString(one);
 }
 
-IU4String* U4FromBuffer(pu4char buffer, std::uint32_t count) { return detail::Adopt(new TU4String(buffer, count)); }
+IU4String* U4FromBuffer(pu4char buffer, std::uint32_t count) {
+  if (buffer == nullptr) return U4Empty();
+  return detail::NewString({buffer, count});
+}
 
 IU4String* U4FromCodePoints(std::span<const UCS4Char> codePoints) { return TU4String::FromCodePoints(codePoints); }
 
@@ -397,41 +666,83 @@ std::u32string U4ToU32String(const IU4String* S) {
 }
 
 std::span<const UCS4Char> U4View(const IU4String* S) {
-  if (S == nullptr) return {};
-  const auto length = static_cast<std::uint32_t>(S->Length());
-  if (length == 0) return {};
-  if (pu4char block = S->Data(); block != nullptr && block[0] == length) return {block + 1, length};
+  const detail::TCodePoints points(S);
+  if (!points.Copied()) return points.span();
   // Another implementation without a usable block: view a pool-owned copy.
-  const pu4char copy = detail::Adopt(new TU4String(S))->Data();
-  if (copy == nullptr) return {};
-  return {copy + 1, copy[0]};
+  return {detail::NewString(points.span())->Data() + 1, points.size()};
 }
 
 // ---------------------------------------------------------------------------
 // TU4StringPool
 
-TU4StringPool::TU4StringPool() : FOuter(tCurrentPool) { tCurrentPool = this; }
+namespace {
+
+// Frees what `arena` holds, except chunks with kept strings: those go to
+// `outer` (or to the process).
+void ReleaseArena(detail::TArena& arena, TU4StringPool* outer, detail::TArena* outerKept) noexcept {
+  auto* chunk = static_cast<TChunk*>(arena.chunks);
+  while (chunk != nullptr) {
+    TChunk* next = chunk->next;
+    if (!chunk->pinned) {
+      ::operator delete(chunk);
+    } else if (outer != nullptr) {
+      chunk->pinned = false;
+      chunk->next = static_cast<TChunk*>(outerKept->chunks);
+      outerKept->chunks = chunk;
+    } else {
+      PushForGood(gProcessChunks, chunk);
+    }
+    chunk = next;
+  }
+  auto* large = static_cast<TLargeBlock*>(arena.large);
+  while (large != nullptr) DropLarge(std::exchange(large, large->next));
+  arena = detail::TArena{};
+}
+
+}  // namespace
+
+TU4StringPool::TU4StringPool() : FOuter(tCurrentPool), FId(gNextPoolId.fetch_add(1, std::memory_order_relaxed)) {
+  tCurrentPool = this;
+}
 
 TU4StringPool::~TU4StringPool() {
   tCurrentPool = FOuter;
-  DeleteAll(FStrings);
+  detail::TArena* outerKept = FOuter != nullptr ? &FOuter->FKept : nullptr;
+  ReleaseArena(FArena, FOuter, outerKept);
+  ReleaseArena(FKept, FOuter, outerKept);
 }
 
 IU4String* TU4StringPool::Keep(IU4String* s) {
   if (s == nullptr) return nullptr;
-  // Recent strings are the ones usually kept: search from the back.
-  const auto found = std::find_if(FStrings.rbegin(), FStrings.rend(),
-                                  [s](TU4String* owned) { return static_cast<IU4String*>(owned) == s; });
-  if (found == FStrings.rend()) {
+  // A string of this pool lies in one of its chunks, behind this pool's id.
+  TChunk* chunk = ChunkHolding(FArena, s);
+  if (chunk == nullptr) chunk = ChunkHolding(FKept, s);
+  if (chunk == nullptr ||
+      reinterpret_cast<std::uintptr_t>(s) - reinterpret_cast<std::uintptr_t>(chunk->Data()) < kRecordHead ||
+      OwnerOf(s) != FId) {
     throw std::invalid_argument("TU4StringPool::Keep: the string does not belong to this pool");
   }
-  TU4String* owned = *found;
-  // Hand over first: if that fails, nothing has changed.
-  (FOuter != nullptr ? FOuter->FStrings : tOrphans.strings).push_back(owned);
-  *found = FStrings.back();
-  FStrings.pop_back();
+  // A large block goes on to the new owner at once; the chunk when this pool ends.
+  auto* string = static_cast<TU4String*>(s);
+  if (string->FData != nullptr && reinterpret_cast<char*>(string->FData) != reinterpret_cast<char*>(string + 1)) {
+    auto* large = reinterpret_cast<TLargeBlock*>(string->FData) - 1;
+    if (Unlink(FArena, large) || Unlink(FKept, large)) {
+      if (FOuter != nullptr) {
+        large->next = static_cast<TLargeBlock*>(FOuter->FKept.large);
+        FOuter->FKept.large = large;
+      } else {
+        PushForGood(gProcessLarge, large);
+      }
+    }
+  }
+  chunk->pinned = true;
+  OwnerOf(s) = FOuter != nullptr ? FOuter->FId : kProcessId;
+  --FCount;
+  if (FOuter != nullptr) ++FOuter->FCount;
   return s;
 }
+
+void U4ReleaseThreadMemory() noexcept { tLargeCache.Release(); }
 
 // ---------------------------------------------------------------------------
 // Internal: the code-point scans, one file of kernels per instruction set,

@@ -105,13 +105,24 @@ using TU4StringArray = std::vector<IU4String*>;
 using IU4StringArray = std::vector<IU4String*>;
 
 class TU4String;
+class TU4StringPool;
 namespace detail {
-class TNewBlock;
+class TNewString;
 // Places a string object at `where` (suitably aligned room for a TU4String)
 // over `block` (count word, then the code points), which its caller owns and
 // keeps alive. The object is never destroyed, since its destructor would free
 // the block: whoever owns the memory drops object and block together.
 TU4String* PlaceString(void* where, std::uint32_t* block) noexcept;
+
+// Where a pool, or a thread with no pool current, carves its strings from:
+// chunks of memory handed out front to back, and the large blocks it holds.
+struct TArena {
+  void* chunks = nullptr;     // newest first; the first is the one carved from
+  char* cursor = nullptr;     // the next free byte of the first chunk
+  char* limit = nullptr;      // its end
+  void* large = nullptr;      // large blocks, newest first
+  std::size_t nextChunk = 0;  // bytes of the next chunk
+};
 }  // namespace detail
 
 // TU4String
@@ -167,7 +178,8 @@ class TU4String final : public IU4String {
  private:
   std::uint32_t* FData = nullptr;
 
-  friend class detail::TNewBlock;
+  friend class detail::TNewString;
+  friend class TU4StringPool;
   friend TU4String* detail::PlaceString(void* where, std::uint32_t* block) noexcept;
 };
 
@@ -230,32 +242,37 @@ std::u32string U4ToU32String(const IU4String* S);
 std::span<const UCS4Char> U4View(const IU4String* S);
 
 namespace detail {
-// Hands `s`, a string just made with `new`, to the current pool (or the
-// process) and returns it as a handle. On failure `s` is deleted and the
-// error propagates.
-IU4String* Adopt(TU4String* s);
-
-// The block of a string being made, for makers that write the code points
-// straight into it: room for `room` code points, not zero-filled, freed
-// unless Finish hands it to a string.
-class TNewBlock {
+// The one way the library makes a string it hands out: room for `room` code
+// points (not zero-filled) carved from the current pool (or the thread's
+// memory for strings with no pool), written in place, then handed out by
+// Finish. Raises std::bad_alloc, with nothing changed, when there is no
+// memory; unless Finish ran, the room is given back when it goes.
+class TNewString {
  public:
-  explicit TNewBlock(std::uint32_t room);
-  ~TNewBlock();
-  TNewBlock(const TNewBlock&) = delete;
-  TNewBlock& operator=(const TNewBlock&) = delete;
+  explicit TNewString(std::uint32_t room);
+  ~TNewString();
+  TNewString(const TNewString&) = delete;
+  TNewString& operator=(const TNewString&) = delete;
 
-  UCS4Char* CodePoints() noexcept { return FBlock + 1; }
+  UCS4Char* CodePoints() noexcept { return FCodePoints; }
 
-  // A new string of the first `count` code points written (at most the
-  // room), owned by the current pool. The block becomes the string's when
-  // they fill it; fewer are copied into a block of their exact size.
+  // The string of the first `count` code points written (at most the room),
+  // owned by the current pool. A shorter string gives the rest of the room
+  // back. Raises ERangeError above the room.
   IU4String* Finish(std::uint32_t count);
 
  private:
-  std::uint32_t* FBlock;
+  TU4StringPool* FPool;
+  TU4String* FString = nullptr;
+  UCS4Char* FCodePoints = nullptr;
+  void* FLargeBlock = nullptr;  // the block of a large string, until Finish
+  char* FRecord = nullptr;      // what was carved for it
+  char* FEnd = nullptr;
   std::uint32_t FRoom;
 };
+
+// A new string holding a copy of `codePoints`, owned by the current pool.
+IU4String* NewString(std::span<const UCS4Char> codePoints);
 }  // namespace detail
 
 // TU4StringPool
@@ -264,10 +281,24 @@ class TNewBlock {
 // alive it is the current pool of the thread that made it: every string that
 // a factory, an operation or a function returns on that thread belongs to it
 // and is destroyed with it. Pools nest; a new one hides the one before until
-// it ends. Strings handed out while no pool is current live until the process
-// ends and are released at exit. A pool costs one pointer per string it holds.
-// A pool must be destroyed on the thread that made it, innermost first (which
-// scoping guarantees).
+// it ends. A pool is an arena: each string (object and code points together)
+// is carved from the pool's own chunks of memory, and they are all released
+// at once when it ends. Code points from 1 MiB on get a block of their own,
+// which the thread keeps for the next pool when this one ends (see
+// U4ReleaseThreadMemory).
+//
+// Strings handed out while no pool is current belong to the process: they
+// are never freed, so they stay valid until the process has ended (also for
+// static destructors and for threads still running at exit), and a leak
+// checker finds them still reachable. The same holds for strings made while
+// a thread is ending, from a `thread_local` destructor.
+//
+// Threads: a pool must be destroyed on the thread that made it, innermost
+// first (which scoping guarantees). Any thread may read a string (never
+// change it) while its pool lives, or at any time for a string of the
+// process, once the string has been handed to it through a synchronising
+// step (a mutex, an atomic, a thread start or join). Thread exit frees
+// nothing that was handed out; it releases the thread's kept large blocks.
 //
 // Example:
 //   IU4String* kept;
@@ -287,18 +318,31 @@ class TU4StringPool {
 
   // Passes `s`, one of this pool's strings, on to the enclosing pool (or to
   // the process when there is none) and returns `s`. Null is returned as is.
-  // Raises std::invalid_argument when `s` does not belong to this pool.
+  // Raises std::invalid_argument when `s` does not belong to this pool. The
+  // chunk of memory that holds `s` goes on with it.
   IU4String* Keep(IU4String* s);
 
   // Number of strings this pool holds.
-  std::size_t Size() const noexcept { return FStrings.size(); }
+  std::size_t Size() const noexcept { return FCount; }
 
  private:
   TU4StringPool* FOuter;
-  std::vector<TU4String*> FStrings;
+  std::uint64_t FId;
+  std::size_t FCount = 0;
+  detail::TArena FArena;
+  detail::TArena FKept;  // chunks and large blocks handed on from inner pools
 
-  friend IU4String* detail::Adopt(TU4String* s);
+  friend class detail::TNewString;
 };
+
+// U4ReleaseThreadMemory()
+//
+// Returns to the system the large blocks (code points from 1 MiB on) that
+// the calling thread keeps from its ended pools for the next ones: up to
+// 256 MiB, reused so that a loop making a large string per pool does not map
+// and fault fresh pages every time. A thread releases them when it ends; call
+// this to release them sooner. Strings still alive are not affected.
+void U4ReleaseThreadMemory() noexcept;
 
 // ---------------------------------------------------------------------------
 // Internal: for tests.
@@ -321,14 +365,25 @@ constexpr std::uint32_t CheckedU32(T value) {
   return static_cast<std::uint32_t>(value);
 }
 
-// The code points of a present string as one contiguous run. For a string
-// that exposes its storage block this points into the block (no copy);
-// otherwise the code points are read once through GetChar into `FCopy`.
-// Valid while the string lives and is not changed. A null handle gives an
-// empty run.
+// The one reader of a string's code points, as one contiguous run: for a
+// string that exposes its storage block with a count word equal to Length,
+// a view into the block (no copy); otherwise the code points are read once
+// through GetChar into `FCopy`, or, for readers that must not allocate (the
+// comparators), read through GetChar at each access. Valid while the string
+// lives and is not changed. A null handle gives an empty run. Raises
+// ERangeError for a negative Length.
+struct TInPlace {};
+inline constexpr TInPlace kInPlace{};
+
 class TCodePoints {
  public:
   explicit TCodePoints(const IU4String* s);
+  // Only the `count` code points from `start`, which the caller has measured
+  // to lie within `s` (else ERangeError): a long string is not read whole.
+  TCodePoints(const IU4String* s, std::uint32_t start, std::uint32_t count);
+  // Never copies: a string without a trustworthy block is read through
+  // GetChar at each access (InBlock is false, data() is null).
+  TCodePoints(const IU4String* s, TInPlace);
   TCodePoints(const TCodePoints&) = delete;
   TCodePoints& operator=(const TCodePoints&) = delete;
 
@@ -337,11 +392,18 @@ class TCodePoints {
   bool empty() const noexcept { return FSize == 0; }
   const UCS4Char* begin() const noexcept { return FBegin; }
   const UCS4Char* end() const noexcept { return FBegin + FSize; }
-  UCS4Char operator[](std::uint32_t i) const noexcept { return FBegin[i]; }
+  UCS4Char operator[](std::uint32_t i) const { return FSource == nullptr ? FBegin[i] : FSource->GetChar(i); }
   std::span<const UCS4Char> span() const noexcept { return {FBegin, FSize}; }
+  // True when the code points were read into a copy.
+  bool Copied() const noexcept { return !FCopy.empty(); }
+  // True when data() holds every code point (always, unless made in place).
+  bool InBlock() const noexcept { return FSource == nullptr; }
 
  private:
+  void Read(const IU4String* s, std::uint32_t length, std::uint32_t start, std::uint32_t count);
+
   const UCS4Char* FBegin = nullptr;
+  const IU4String* FSource = nullptr;
   std::uint32_t FSize = 0;
   std::vector<UCS4Char> FCopy;
 };

@@ -11,40 +11,14 @@
 namespace u4 {
 namespace {
 
-// The code points of a string whose Length is `length`, when it exposes them
-// in its block; null when they have to be read through GetChar.
-const UCS4Char* StorageOf(const IU4String* s, std::uint32_t length) {
-  const pu4char block = s->Data();
-  return block != nullptr && block[0] == length ? block + 1 : nullptr;
-}
-
 // Whether `S` holds the `n` code points of `part` from `offset` on (both
-// measured by the caller, offset + n within S).
-bool HoldsAt(const IU4String* S, std::uint32_t sLength, std::uint32_t offset, const IU4String* part, std::uint32_t n) {
-  const UCS4Char* text = StorageOf(S, sLength);
-  const UCS4Char* want = StorageOf(part, n);
-  if (text != nullptr && want != nullptr) return std::memcmp(text + offset, want, n * sizeof(UCS4Char)) == 0;
-  // Read through GetChar only as far as the first difference.
-  for (std::uint32_t i = 0; i < n; ++i) {
-    const UCS4Char a = text != nullptr ? text[offset + i] : S->GetChar(offset + i);
-    const UCS4Char b = want != nullptr ? want[i] : part->GetChar(i);
-    if (a != b) return false;
-  }
-  return true;
+// measured by the caller, offset + n within S). Only that much of either is
+// read.
+bool HoldsAt(const IU4String* S, std::uint32_t offset, const IU4String* part, std::uint32_t n) {
+  const detail::TCodePoints text(S, offset, n);
+  const detail::TCodePoints want(part, 0, n);
+  return std::memcmp(text.data(), want.data(), std::size_t{n} * sizeof(UCS4Char)) == 0;
 }
-
-// Copies the `length` code points of `s` to `out`.
-void CopyOut(const IU4String* s, std::uint32_t length, UCS4Char* out) {
-  if (const UCS4Char* storage = StorageOf(s, length)) {
-    std::memcpy(out, storage, std::size_t{length} * sizeof(UCS4Char));
-    return;
-  }
-  for (std::uint32_t i = 0; i < length; ++i) out[i] = s->GetChar(i);
-}
-
-// The code points of a string this call has just made and not yet handed
-// out: filling its block in place spares a working array and a second copy.
-UCS4Char* FillableCodePoints(TU4String& fresh) { return const_cast<UCS4Char*>(fresh.Data()) + 1; }
 
 // A word ends at white space and at punctuation.
 constexpr bool IsWordSeparator(UCS4Char c) noexcept { return U4IsWhiteSpace(c) || U4IsPunctuation(c); }
@@ -52,11 +26,11 @@ constexpr bool IsWordSeparator(UCS4Char c) noexcept { return U4IsWhiteSpace(c) |
 // A string of `text`'s code points each mapped by `map`; `text` is not empty.
 template <typename TMap>
 IU4String* MapEach(const detail::TCodePoints& text, TMap map) {
-  auto result = std::make_unique<TU4String>(text.size());
-  UCS4Char* out = FillableCodePoints(*result);
+  detail::TNewString result(text.size());
+  UCS4Char* out = result.CodePoints();
   const UCS4Char* in = text.data();
   for (std::uint32_t i = 0; i < text.size(); ++i) out[i] = map(in[i]);
-  return detail::Adopt(result.release());
+  return result.Finish(text.size());
 }
 
 // ---------------------------------------------------------------------------
@@ -440,7 +414,7 @@ bool U4StartsWith(const IU4String* S, const IU4String* Prefix) {
   const auto length = static_cast<std::uint32_t>(S->Length());
   const auto n = static_cast<std::uint32_t>(Prefix->Length());
   if (n > length) return false;
-  return n == 0 || HoldsAt(S, length, 0, Prefix, n);
+  return n == 0 || HoldsAt(S, 0, Prefix, n);
 }
 
 bool U4EndsWith(const IU4String* S, const IU4String* Suffix) {
@@ -448,7 +422,12 @@ bool U4EndsWith(const IU4String* S, const IU4String* Suffix) {
   const auto length = static_cast<std::uint32_t>(S->Length());
   const auto n = static_cast<std::uint32_t>(Suffix->Length());
   if (n > length) return false;
-  return n == 0 || HoldsAt(S, length, length - n, Suffix, n);
+  return n == 0 || HoldsAt(S, length - n, Suffix, n);
+}
+
+// The piece [start, end) of `text` as a new string; null when empty.
+IU4String* Piece(const UCS4Char* text, std::size_t start, std::size_t end) {
+  return end == start ? nullptr : detail::NewString({text + start, end - start});
 }
 
 TU4StringArray U4SplitByChar(const IU4String* S, UCS4Char Sep) {
@@ -463,14 +442,13 @@ TU4StringArray U4SplitByChar(const IU4String* S, UCS4Char Sep) {
     ++separators;
   }
   pieces.reserve(separators + 1);
-  std::uint32_t start = 0;
+  std::size_t start = 0;
   for (std::size_t found = detail::FindCodePoint(text.span(), Sep, 0); found != detail::kNoMatch;
        found = detail::FindCodePoint(text.span(), Sep, start)) {
-    const auto at = static_cast<std::uint32_t>(found);
-    pieces.push_back(S->SubString(start, at - start));
-    start = at + 1;
+    pieces.push_back(Piece(text.data(), start, found));
+    start = found + 1;
   }
-  pieces.push_back(S->SubString(start, text.size() - start));
+  pieces.push_back(Piece(text.data(), start, text.size()));
   return pieces;
 }
 
@@ -480,18 +458,15 @@ TU4StringArray U4SplitByString(const IU4String* S, const IU4String* Sep) {
   const auto length = static_cast<std::uint32_t>(S->Length());
   const auto n = static_cast<std::uint32_t>(Sep->Length());
   if (length == 0 || n == 0) return pieces;
-  // A separator without a block would be read again by every search: read it
-  // once into a private copy (not handed out, gone when the call returns).
-  std::unique_ptr<TU4String> sepCopy;
-  if (StorageOf(Sep, n) == nullptr) sepCopy = std::make_unique<TU4String>(Sep);
-  const IU4String* sep = sepCopy != nullptr ? sepCopy.get() : Sep;
-  std::uint32_t start = 0;
-  for (std::int32_t found = S->IndexOf(sep, 0); found >= 0; found = S->IndexOf(sep, start)) {
-    const auto at = static_cast<std::uint32_t>(found);
-    pieces.push_back(S->SubString(start, at - start));
-    start = at + n;
+  const detail::TCodePoints text(S, 0, length);
+  const detail::TCodePoints sep(Sep, 0, n);
+  std::size_t start = 0;
+  for (std::size_t found = detail::FindCodePoints(text.span(), sep.span(), 0); found != detail::kNoMatch;
+       found = detail::FindCodePoints(text.span(), sep.span(), start)) {
+    pieces.push_back(Piece(text.data(), start, found));
+    start = found + n;
   }
-  pieces.push_back(S->SubString(start, length - start));
+  pieces.push_back(Piece(text.data(), start, length));
   return pieces;
 }
 
@@ -507,8 +482,8 @@ IU4String* U4Join(const TU4StringArray& Parts, UCS4Char Sep) {
   }
   if (total == 0) return U4Empty();
 
-  auto result = std::make_unique<TU4String>(static_cast<std::uint32_t>(total));
-  UCS4Char* out = FillableCodePoints(*result);
+  detail::TNewString result(static_cast<std::uint32_t>(total));
+  UCS4Char* out = result.CodePoints();
   std::uint64_t pos = 0;
   bool first = true;
   for (const IU4String* part : Parts) {
@@ -521,10 +496,12 @@ IU4String* U4Join(const TU4StringArray& Parts, UCS4Char Sep) {
     if (part == nullptr) continue;
     const auto length = static_cast<std::uint32_t>(part->Length());
     if (length > total - pos) throw ERangeError();
-    CopyOut(part, length, out + pos);
+    if (length == 0) continue;
+    const detail::TCodePoints points(part, 0, length);
+    std::memcpy(out + pos, points.data(), std::size_t{length} * sizeof(UCS4Char));
     pos += length;
   }
-  return detail::Adopt(result.release());
+  return result.Finish(static_cast<std::uint32_t>(total));
 }
 
 // ---------------------------------------------------------------------------
@@ -583,7 +560,7 @@ TU4StringArray U4SplitWords(const IU4String* S) {
     const UCS4Char* wordStart = p;
     while (p != end && !IsWordSeparator(*p)) ++p;
     if (p != wordStart) {
-      words.push_back(detail::Adopt(new TU4String(wordStart, static_cast<std::uint32_t>(p - wordStart))));
+      words.push_back(detail::NewString({wordStart, p}));
     }
   }
   return words;
@@ -593,23 +570,24 @@ IU4String* U4RemovePunctuation(const IU4String* S) {
   if (S == nullptr) return nullptr;
   const detail::TCodePoints text(S);
   if (text.empty()) return U4Empty();
-  // The kept code points go to a working array first: how many stay is known
-  // only at the end, and a string's block has exactly its count.
-  const auto kept = std::make_unique_for_overwrite<UCS4Char[]>(text.size());
+  // How many stay is known only at the end: Finish gives the rest back.
+  detail::TNewString result(text.size());
+  UCS4Char* kept = result.CodePoints();
   std::uint32_t n = 0;
   for (const UCS4Char c : text) {
     kept[n] = c;
     n += U4IsPunctuation(c) ? 0u : 1u;
   }
-  return U4FromArray({kept.get(), n});
+  return result.Finish(n);
 }
 
 IU4String* U4NormalizeText(const IU4String* S) {
   if (S == nullptr) return nullptr;
   const detail::TCodePoints text(S);
   if (text.empty()) return U4Empty();
-  // The result is never longer than the source.
-  const auto out = std::make_unique_for_overwrite<UCS4Char[]>(text.size());
+  // The result is never longer than the source; Finish gives the rest back.
+  detail::TNewString result(text.size());
+  UCS4Char* out = result.CodePoints();
   std::uint32_t n = 0;
   bool lastSpace = false;
   for (const UCS4Char c : text) {
@@ -623,7 +601,7 @@ IU4String* U4NormalizeText(const IU4String* S) {
     }
   }
   if (lastSpace) --n;  // a trailing run leaves one U+0020 behind
-  return U4FromArray({out.get(), n});
+  return result.Finish(n);
 }
 
 IU4String* U4LowerCase(const IU4String* S) {

@@ -96,7 +96,7 @@ IU4String* StringFromUTF8(std::string_view text) {
   const TByte* p = AsBytes(text.data());
   const std::size_t room = detail::Active()->utf8DecodeRoom(p, p + text.size());
   if (room == 0) return U4Empty();
-  detail::TNewBlock block(detail::CheckedU32(room));
+  detail::TNewString block(detail::CheckedU32(room));
   const std::size_t count = detail::DecodeUTF8(text, block.CodePoints(), room);
   return block.Finish(static_cast<std::uint32_t>(count));
 }

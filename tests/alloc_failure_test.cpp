@@ -289,6 +289,28 @@ TEST(AllocationFailure, FactoriesRaiseAndLeakNothing) {
       [&] { EXPECT_EQ(points, copy); });
 }
 
+// A pool takes more memory as it fills: when that fails, the strings it
+// already holds stay as they were and it counts only them.
+TEST(AllocationFailure, PoolGrowthRaisesAndKeepsWhatItMade) {
+  const std::vector<UCS4Char> points(30, 'g');
+  const Text want = std::u32string(30, U'g');
+  RunCases(
+      {
+          {"3000 strings in one pool",
+           [&] {
+             std::vector<u4::IU4String*> made;
+             made.reserve(3000);
+             try {
+               for (int i = 0; i < 3000; ++i) made.push_back(u4::U4FromArray(points));
+             } catch (const std::bad_alloc&) {
+               for (const u4::IU4String* s : made) EXPECT_EQ(Of(s), want);
+               throw;
+             }
+           }},
+      },
+      [] {});
+}
+
 TEST(AllocationFailure, StringOperationsLeaveReceiverAndArguments) {
   u4::TU4StringPool pool;
   u4::IU4String* s = S(U" a-b-c-d-e-f-g-h-i-j-k-l-m-n-o-p-q-r-s-t-u-v-w-x-y-z \u3000");

@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <array>
+#include <chrono>
+#include <cstdlib>
+#include <span>
 #include <initializer_list>
 #include <random>
 #include <stdexcept>
@@ -175,6 +178,135 @@ TEST(TU4StringPool, StringsWithoutAPoolOutliveTheirThread) {
     EXPECT_EQ(Of(kept), U"p");
   }
 }
+
+TEST(TU4StringPool, KeepsAnyOfManyStringsAcrossItsChunksOnce) {
+  u4::TU4StringPool outer;
+  std::vector<u4::IU4String*> kept;
+  {
+    u4::TU4StringPool inner;
+    std::vector<u4::IU4String*> made;
+    for (int i = 0; i < 20000; ++i) made.push_back(S(std::u32string(static_cast<std::size_t>(i % 40), U'a' + i % 26)));
+    EXPECT_EQ(inner.Size(), made.size());
+    // The first (in the oldest chunk), one in the middle, the last.
+    for (std::size_t i : {std::size_t{0}, std::size_t{12345}, made.size() - 1}) kept.push_back(inner.Keep(made[i]));
+    EXPECT_EQ(inner.Size(), made.size() - 3);
+    EXPECT_EQ(outer.Size(), 3u);
+    // Kept once: it belongs to the outer pool now.
+    EXPECT_THROW(inner.Keep(made[0]), std::invalid_argument);
+  }
+  EXPECT_EQ(Of(kept[0]), U"");
+  EXPECT_EQ(Of(kept[1]), std::u32string(12345 % 40, U'a' + 12345 % 26));
+  EXPECT_EQ(Of(kept[2]), std::u32string(19999 % 40, U'a' + 19999 % 26));
+  // The outer pool hands them on in turn, to the process.
+  EXPECT_EQ(outer.Keep(kept[1]), kept[1]);
+  EXPECT_EQ(outer.Size(), 2u);
+}
+
+TEST(TU4StringPool, KeepRejectsStringsItDoesNotHold) {
+  u4::TU4StringPool pool;
+  u4::IU4String* own = S(U"own");
+  u4::TU4String made(std::span<const u4::UCS4Char>{});  // belongs to its maker
+  TNoBlock foreign(own);
+  for (u4::IU4String* s : {static_cast<u4::IU4String*>(&made), static_cast<u4::IU4String*>(&foreign)}) {
+    EXPECT_THROW(pool.Keep(s), std::invalid_argument);
+  }
+  EXPECT_EQ(pool.Size(), 1u);
+}
+
+// Code points from 1 MiB on get a block of their own: kept with Keep, reused
+// by the next pool on the thread once their pool has ended.
+TEST(TU4StringPool, LargeStringsAreKeptAndTheirBlocksReused) {
+  const std::u32string big(std::size_t{1} << 19, U'\U0001F600');  // 2 MiB of code points
+  u4::TU4StringPool outer;
+  u4::IU4String* kept = nullptr;
+  u4::pu4char firstBlock = nullptr;
+  {
+    u4::TU4StringPool inner;
+    u4::IU4String* a = S(big);
+    firstBlock = a->Data();
+    kept = inner.Keep(S(big + U"!"));
+    EXPECT_EQ(Of(a), big);
+  }
+  EXPECT_EQ(Of(kept), big + U"!");
+  {
+    u4::TU4StringPool next;
+    EXPECT_EQ(S(big)->Data(), firstBlock);  // the block of the ended pool again
+  }
+  u4::U4ReleaseThreadMemory();
+  {
+    u4::TU4StringPool after;
+    EXPECT_EQ(Of(S(big)), big);
+    EXPECT_EQ(Of(kept), big + U"!");
+  }
+}
+
+// A string made in main and read by a global's destructor, at process exit.
+struct TLateReader {
+  const u4::IU4String* string = nullptr;
+  TLateReader() = default;
+  TLateReader(const TLateReader&) = delete;
+  TLateReader& operator=(const TLateReader&) = delete;
+  ~TLateReader() {
+    if (string != nullptr && Of(string) != U"read at exit") std::abort();
+  }
+};
+TLateReader gLateReader;
+
+TEST(StringsWithoutAPool, StayValidForStaticDestructorsAndThreadsAtExit) {
+  gLateReader.string = u4::U4FromUTF8("read at exit");
+  // A detached thread still reading while the process ends.
+  const u4::IU4String* read = u4::U4FromUTF8("read by a detached thread");
+  std::thread([read] {
+    for (;;) {
+      if (Of(read) != U"read by a detached thread") std::abort();
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+  }).detach();
+}
+
+// A thread_local made before the library's own, so that its destructor runs
+// after the thread's cleanup.
+struct TMakesAtThreadExit {
+  const u4::IU4String** out = nullptr;
+  ~TMakesAtThreadExit() {
+    if (out != nullptr) *out = u4::U4FromUTF8("made at thread exit");
+  }
+};
+
+TEST(StringsWithoutAPool, MadeFromAThreadLocalDestructorOutliveTheThread) {
+  const u4::IU4String* made = nullptr;
+  std::thread([&made] {
+    static thread_local TMakesAtThreadExit maker;
+    maker.out = &made;
+    u4::TU4StringPool pool;
+    static_cast<void>(S(std::u32string(std::size_t{1} << 19, U'x')));  // the thread keeps a large block
+  }).join();
+  EXPECT_EQ(Of(made), U"made at thread exit");
+}
+
+#if defined(__SANITIZE_ADDRESS__)
+#define U4_TEST_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define U4_TEST_ASAN 1
+#endif
+#endif
+
+#if defined(U4_TEST_ASAN)
+TEST(TU4StringPoolDeathTest, AddressSanitizerSeesAnOverrunOfAPoolString) {
+  for (std::size_t length : {1u, 2u, 7u, 8u}) {
+    SCOPED_TRACE(length);
+    EXPECT_DEATH(
+        {
+          u4::TU4StringPool pool;
+          const u4::pu4char block = S(std::u32string(length, U'a'))->Data();
+          S(U"next");
+          static_cast<void>(*static_cast<const volatile u4::UCS4Char*>(block + length + 1));
+        },
+        "use-after-poison");
+  }
+}
+#endif
 
 TEST(Factories, ArrayAbove4294967295ElementsRaises) {
   // The size alone is checked before any element is read.
