@@ -553,7 +553,7 @@ IU4String* U4ReverseGraphemes(const IU4String* S) {
   if (S == nullptr) return nullptr;
   const detail::TCodePoints text(S);
   if (text.empty()) return U4Empty();
-  detail::TNewBlock block(text.size());
+  detail::TNewString block(text.size());
   UCS4Char* out = block.CodePoints() + text.size();
   std::size_t start = 0;
   auto place = [&](std::size_t end) {

@@ -85,7 +85,7 @@ IU4String* U4FromUTF16(std::u16string_view Text) {
     UCS4Char slots[kStackSlots];
     return U4FromArray({slots, detail::Active()->decodeUTF16(Text.data(), end, slots, count)});
   }
-  detail::TNewBlock block(detail::CheckedU32(count));
+  detail::TNewString block(detail::CheckedU32(count));
   detail::Active()->decodeUTF16(Text.data(), end, block.CodePoints(), count);
   return block.Finish(static_cast<std::uint32_t>(count));
 }

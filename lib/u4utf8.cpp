@@ -228,7 +228,7 @@ IU4String* U4FromUTF8Replacing(std::string_view Text) {
     UCS4Char slots[kStackSlots];
     return U4FromArray({slots, detail::Active()->decodeUTF8Replacing(p, p + Text.size(), slots, count)});
   }
-  detail::TNewBlock block(detail::CheckedU32(count));
+  detail::TNewString block(detail::CheckedU32(count));
   detail::Active()->decodeUTF8Replacing(p, p + Text.size(), block.CodePoints(), count);
   return block.Finish(static_cast<std::uint32_t>(count));
 }
