@@ -481,7 +481,7 @@ TEST(U4Levenshtein, CodePointsChosenToCollideAgreeWithTheFullMatrix) {
   for (const std::size_t length : {40, 64, 1500}) {
     const std::u32string a = RandomOfLength(rng, length, colliding);
     const std::u32string b = Edited(rng, RandomOfLength(rng, length + 20, colliding), colliding);
-    const std::size_t want = FullMatrixDistance(a, b);
+    const std::size_t want = ModelDistance(a, b);
     const std::vector<u4::UCS4Char> runA(a.begin(), a.end());
     const std::vector<u4::UCS4Char> runB(b.begin(), b.end());
     for (const auto method : kMethods) {
