@@ -118,9 +118,7 @@ constexpr bool Compatible(TU4NormForm form) { return form == nfKC || form == nfK
 // Below this every code point is a starter that is already in the form:
 // U+00A0 has a compatibility mapping, U+00C0 a canonical one, and U+0300 is
 // the first code point that composes with the one before.
-constexpr UCS4Char FastLimit(TU4NormForm form) {
-  return Compatible(form) ? 0xA0 : form == nfD ? 0xC0 : 0x300;
-}
+constexpr UCS4Char FastLimit(TU4NormForm form) { return Compatible(form) ? 0xA0 : form == nfD ? 0xC0 : 0x300; }
 
 constexpr std::uint32_t kQcYes = 0;
 constexpr std::uint32_t kQcMaybe = 1;
@@ -658,8 +656,7 @@ IU4String* MapCase(const IU4String* S, TU4LocaleCase locale, TMap map) {
 }
 
 // NFD(fold(NFD(x))), the key of the caseless order.
-std::span<const UCS4Char> CaselessKey(std::span<const UCS4Char> in, TBuffer& first, TBuffer& folded,
-                                      TBuffer& last) {
+std::span<const UCS4Char> CaselessKey(std::span<const UCS4Char> in, TBuffer& first, TBuffer& folded, TBuffer& last) {
   const std::span<const UCS4Char> decomposed = NormalizedView<nfD>(in, first);
   FoldInto(decomposed, lcDefault, folded);
   return NormalizedView<nfD>(folded.span(), last);

@@ -16,10 +16,12 @@ namespace u4 {
 // TU4Category
 //
 // The general categories of the Unicode Character Database, in its order.
+// clang-format off
 enum TU4Category : std::uint8_t {
   ucLu, ucLl, ucLt, ucLm, ucLo, ucMn, ucMc, ucMe, ucNd, ucNl, ucNo, ucPc, ucPd, ucPs, ucPe,
   ucPi, ucPf, ucPo, ucSm, ucSc, ucSk, ucSo, ucZs, ucZl, ucZp, ucCc, ucCf, ucCs, ucCo, ucCn
 };
+// clang-format on
 
 // U4GeneralCategory()
 //
@@ -89,7 +91,8 @@ inline TU4Category U4GeneralCategory(UCS4Char C) {
   // The stages hold block starts, so the lookup is three loads and masks.
   constexpr UCS4Char kMidMask = (UCS4Char{1} << (detail::kCategoryShiftHigh - detail::kCategoryShiftLow)) - 1;
   constexpr UCS4Char kLowMask = (UCS4Char{1} << detail::kCategoryShiftLow) - 1;
-  const UCS4Char block = detail::kCategoryTop[C >> detail::kCategoryShiftHigh] + ((C >> detail::kCategoryShiftLow) & kMidMask);
+  const UCS4Char block =
+      detail::kCategoryTop[C >> detail::kCategoryShiftHigh] + ((C >> detail::kCategoryShiftLow) & kMidMask);
   return static_cast<TU4Category>(detail::kCategoryData[detail::kCategoryMid[block] + (C & kLowMask)]);
 }
 
