@@ -38,12 +38,12 @@ constexpr std::size_t kTextLength = std::size_t{1} << 20;
 const std::u32string& MixedText() {
   static const std::u32string text = [] {
     const std::u32string kWords[] = {
-        U"The",      U"quick",    U"BROWN",       U"fox",        U"über",     U"Straße",    U"ÉTÉ",
-        U"garçon",   U"Ångström", U"Tiếng",       U"Việt",       U"người",    U"Привет",    U"МИР",
-        U"ёлка",     U"Καλημέρα", U"ΚΌΣΜΕ",       U"ψυχή",       U"İstanbul", U"Łódź",      U"kůň",
-        U"Հայաստան", U"مرحبا",    U"العالم",      U"שָׁלוֹם",      U"नमस्ते",     U"हिन्दी",      U"한국어",
-        U"안녕하세요", U"漢字",     U"中文文本",    U"テスト",     U"ひらがな", U"2024",      U"42",
-        U"\U0001F600", U"ﬁne",    U"\U00010428",  U"and",        U"les",      U"été",       U"Åsa",
+        U"The",        U"quick",    U"BROWN",      U"fox",    U"über",     U"Straße", U"ÉTÉ",
+        U"garçon",     U"Ångström", U"Tiếng",      U"Việt",   U"người",    U"Привет", U"МИР",
+        U"ёлка",       U"Καλημέρα", U"ΚΌΣΜΕ",      U"ψυχή",   U"İstanbul", U"Łódź",   U"kůň",
+        U"Հայաստան",   U"مرحبا",    U"العالم",     U"שָׁלוֹם",   U"नमस्ते",     U"हिन्दी",  U"한국어",
+        U"안녕하세요", U"漢字",     U"中文文本",   U"テスト", U"ひらがな", U"2024",   U"42",
+        U"\U0001F600", U"ﬁne",      U"\U00010428", U"and",    U"les",      U"été",    U"Åsa",
     };
     const char32_t kGlue[] = {U' ', U' ', U' ', U',', U'.', U'-', U'\n'};
     std::mt19937 random(12345);
@@ -270,7 +270,8 @@ void BM_GeneralCategory_utf8proc(benchmark::State& state) {
   const std::u32string& text = MixedText();
   for (auto _ : state) {
     std::uint32_t sum = 0;
-    for (const char32_t c : text) sum += static_cast<std::uint32_t>(utf8proc_category(static_cast<utf8proc_int32_t>(c)));
+    for (const char32_t c : text)
+      sum += static_cast<std::uint32_t>(utf8proc_category(static_cast<utf8proc_int32_t>(c)));
     benchmark::DoNotOptimize(sum);
   }
   CountItems(state, text.size());

@@ -24,6 +24,7 @@
 #include <unicode/ustring.h>
 #endif
 
+#include "internal/dispatch.h"
 #include "u4.h"
 
 namespace {
@@ -276,13 +277,12 @@ U4_DECODE_BENCHMARKS(MixedInvalid, MixedInvalidText);
 // The decoding loop with each path the processor has forced (the argument:
 // 0 scalar, 1 SSE4.2, 2 AVX2, 3 AVX-512), valid and with invalid bytes.
 void DecodeOnPath(benchmark::State& state, const std::string& text) {
-  const auto path = static_cast<u4::detail::TUTF8Path>(state.range(0));
-  if (!u4::detail::SetUTF8PathForTesting(path)) {
+  const u4::detail::TForcedLevel forced(static_cast<u4::detail::TSimdLevel>(state.range(0)));
+  if (!forced.Forced()) {
     state.SkipWithError("the processor lacks this path");
     return;
   }
   DecodeReused(state, text);
-  u4::detail::SetUTF8PathForTesting(u4::detail::BestUTF8Path());
 }
 
 void BM_DecodeOnPath_Mixed(benchmark::State& state) { DecodeOnPath(state, MixedText()); }

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "fuzz_support.h"
+#include "internal/dispatch.h"
 
 namespace {
 
@@ -167,13 +168,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   // Every path the processor has (the block paths and the plain sequence
   // loop) agrees with the reference.
-  using u4::detail::TUTF8Path;
-  for (const auto path : {TUTF8Path::kScalar, TUTF8Path::kSSE42, TUTF8Path::kAVX2, TUTF8Path::kAVX512}) {
-    if (!u4::detail::SetUTF8PathForTesting(path)) continue;
-    const bool agrees = fuzz::CodePoints(u4::U4FromUTF8(bytes)) == want && u4::U4IsValidUTF8(bytes) == !dropped &&
-                        fuzz::CodePoints(u4::U4FromUTF8(u4::U4ToUTF8(S(words)))) == wordsBack;
-    u4::detail::SetUTF8PathForTesting(u4::detail::BestUTF8Path());
-    FUZZ_CHECK(agrees);
+  using u4::detail::TSimdLevel;
+  for (const auto level : {TSimdLevel::kScalar, TSimdLevel::kSSE42, TSimdLevel::kAVX2, TSimdLevel::kAVX512}) {
+    const u4::detail::TForcedLevel forced(level);
+    if (!forced.Forced()) continue;
+    FUZZ_CHECK(fuzz::CodePoints(u4::U4FromUTF8(bytes)) == want && u4::U4IsValidUTF8(bytes) == !dropped &&
+               fuzz::CodePoints(u4::U4FromUTF8(u4::U4ToUTF8(S(words)))) == wordsBack);
   }
 
   // The builder's text append decodes by the same rules, whether the text

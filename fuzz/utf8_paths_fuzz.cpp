@@ -8,11 +8,13 @@
 #include <string_view>
 #include <vector>
 
+#include "internal/dispatch.h"
 #include "u4utf8.h"
 
 namespace {
 
-using u4::detail::TUTF8Path;
+using u4::detail::TForcedLevel;
+using u4::detail::TSimdLevel;
 
 struct TResults {
   std::vector<u4::UCS4Char> decoded;
@@ -36,16 +38,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string_view text(reinterpret_cast<const char*>(data), size);
   std::vector<u4::UCS4Char> codePoints(size / 4);
   if (!codePoints.empty()) std::memcpy(codePoints.data(), data, codePoints.size() * 4);
-  u4::detail::SetUTF8PathForTesting(TUTF8Path::kScalar);
-  const TResults reference = Convert(text, codePoints);
-  for (const TUTF8Path path : {TUTF8Path::kSSE42, TUTF8Path::kAVX2, TUTF8Path::kAVX512}) {
-    if (!u4::detail::SetUTF8PathForTesting(path)) continue;
+  const TResults reference = [&] {
+    const TForcedLevel scalar(TSimdLevel::kScalar);
+    return Convert(text, codePoints);
+  }();
+  for (const TSimdLevel level : {TSimdLevel::kSSE42, TSimdLevel::kAVX2, TSimdLevel::kAVX512}) {
+    const TForcedLevel forced(level);
+    if (!forced.Forced()) continue;
     const TResults results = Convert(text, codePoints);
     if (results.decoded != reference.decoded || results.valid != reference.valid ||
         results.encoded != reference.encoded) {
       std::abort();
     }
   }
-  u4::detail::SetUTF8PathForTesting(u4::detail::BestUTF8Path());
   return 0;
 }

@@ -8,6 +8,14 @@
 #include <memory>
 #include <utility>
 
+// Sections, each with its helpers right above its public functions:
+//   Case conversion   U4CharToLower/Upper with a locale, U4ToLower/Upper, U4SwapCase
+//   Predicates        U4IsUpper, U4IsLower, U4IsLetter, U4IsDigit, U4IsLetterOrDigit
+//   Comparators       U4CompareOrdinal, ...IgnoreCase, ...Natural, ...Dictionary
+//   Sorting           U4Sort*, U4StableSort, U4BinarySearch, U4LowerBound, U4IsSorted,
+//                     U4ArraysEqual
+//   Internal          table look-ups and the sort ranges the tests reach
+
 namespace u4 {
 
 // U4SimpleCaseMap, U4SpecialUpperMap and the delta tables of detail.
@@ -20,6 +28,13 @@ constexpr std::int32_t kSimpleRows = static_cast<std::int32_t>(std::size(U4Simpl
 constexpr std::int32_t kSpecialRows = static_cast<std::int32_t>(std::size(U4SpecialUpperMap));
 
 static_assert(kSimpleRows == 2375 && kSpecialRows == 40);
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// Case conversion
+
+namespace {
 
 // One bit per code point up to U+FFFF: set where U4SpecialUpperMap has a row,
 // so that the string conversion searches that table only for its 40 keys.
@@ -125,8 +140,84 @@ std::size_t UpperRun(const detail::TCodePoints& source, TWorkArray& work) {
   return count;
 }
 
+}  // namespace
+
+UCS4Char U4CharToLower(UCS4Char C, TU4LocaleCase Locale) {
+  if (Locale == lcTurkish) {
+    if (C == 0x0049) return 0x0131;
+    if (C == 0x0130) return 0x0069;
+  }
+  return U4CharToLower(C);
+}
+
+UCS4Char U4CharToUpper(UCS4Char C, TU4LocaleCase Locale) {
+  if (Locale == lcTurkish) {
+    if (C == 0x0069) return 0x0130;
+    if (C == 0x0131) return 0x0049;
+  }
+  return U4CharToUpper(C);
+}
+
+IU4String* U4ToLower(const IU4String* S) { return U4ToLower(S, lcDefault); }
+
+IU4String* U4ToLower(const IU4String* S, TU4LocaleCase Locale) {
+  const detail::TCodePoints source(S);
+  if (source.empty()) return nullptr;
+  TWorkArray work(source.size());
+  if (Locale == lcTurkish) {
+    LowerRun<true>(source, work.data());
+  } else {
+    LowerRun<false>(source, work.data());
+  }
+  return U4FromBuffer(work.data(), source.size());
+}
+
+IU4String* U4ToUpper(const IU4String* S) { return U4ToUpper(S, lcDefault); }
+
+IU4String* U4ToUpper(const IU4String* S, TU4LocaleCase Locale) {
+  const detail::TCodePoints source(S);
+  if (source.empty()) return nullptr;
+  // Room for the common case, where expansions are rare; UpperRun takes more
+  // when they are not. Reserving twice the source instead would put every
+  // large call past the allocator's reuse of freed blocks, so that each one
+  // pays for mapping fresh pages.
+  TWorkArray work(std::size_t{source.size()} + source.size() / 8 + 4);
+  const std::size_t count = Locale == lcTurkish ? UpperRun<true>(source, work) : UpperRun<false>(source, work);
+  return U4FromArray({work.data(), count});
+}
+
+IU4String* U4SwapCase(const IU4String* S) {
+  const detail::TCodePoints source(S);
+  if (source.empty()) return nullptr;
+  TWorkArray work(source.size());
+  UCS4Char* out = work.data();
+  for (std::uint32_t i = 0; i < source.size(); ++i) {
+    const UCS4Char c = source[i];
+    const UCS4Char lower = U4CharToLower(c);
+    const UCS4Char upper = U4CharToUpper(c);
+    // A title-case letter differs from both of its mappings and stays.
+    out[i] = c == upper ? lower : c == lower ? upper : c;
+  }
+  return U4FromArray({out, source.size()});
+}
+
 // ---------------------------------------------------------------------------
-// Comparator helpers
+// Predicates
+
+bool U4IsUpper(UCS4Char C) { return U4CharToLower(C) != C; }
+
+bool U4IsLower(UCS4Char C) { return U4CharToUpper(C) != C && U4CharToLower(C) == C; }
+
+bool U4IsLetter(UCS4Char C) { return U4IsUpper(C) || U4IsLower(C); }
+
+bool U4IsDigit(UCS4Char C) { return C >= 0x0030 && C <= 0x0039; }
+
+bool U4IsLetterOrDigit(UCS4Char C) { return U4IsLetter(C) || U4IsDigit(C); }
+
+// ---------------------------------------------------------------------------
+// Comparators
+
+namespace {
 
 // A string's code points as the comparators read them, without allocating:
 // straight from the storage block when the string exposes one whose count
@@ -202,27 +293,22 @@ inline std::uint32_t SortKey(UCS4Char C) {
   return lower + 0x10000;
 }
 
-template <typename TA, typename TB>
-[[gnu::always_inline]] inline std::int32_t CompareOrdinalRuns(const TA& a, const TB& b) {
-  const std::uint32_t common = std::min(a.size(), b.size());
-  for (std::uint32_t i = 0; i < common; ++i) {
-    const UCS4Char x = a[i];
-    const UCS4Char y = b[i];
-    if (x != y) return x < y ? -1 : 1;
-  }
-  return Sign(a.size(), b.size());
-}
-
-template <typename TA, typename TB>
-[[gnu::always_inline]] inline std::int32_t CompareIgnoreCaseRuns(const TA& a, const TB& b) {
+// Ordinal and case-blind comparison share one loop: equal code points pass
+// either way, and only a difference asks whether case counts.
+template <bool IgnoreCase, typename TA, typename TB>
+[[gnu::always_inline]] inline std::int32_t CompareCodePointRuns(const TA& a, const TB& b) {
   const std::uint32_t common = std::min(a.size(), b.size());
   for (std::uint32_t i = 0; i < common; ++i) {
     const UCS4Char x = a[i];
     const UCS4Char y = b[i];
     if (x == y) continue;
-    const UCS4Char lowerX = U4CharToLower(x);
-    const UCS4Char lowerY = U4CharToLower(y);
-    if (lowerX != lowerY) return lowerX < lowerY ? -1 : 1;
+    if constexpr (IgnoreCase) {
+      const UCS4Char lowerX = U4CharToLower(x);
+      const UCS4Char lowerY = U4CharToLower(y);
+      if (lowerX != lowerY) return lowerX < lowerY ? -1 : 1;
+    } else {
+      return x < y ? -1 : 1;
+    }
   }
   return Sign(a.size(), b.size());
 }
@@ -327,13 +413,13 @@ template <typename TA, typename TB>
 struct TOrdinalRuns {
   template <typename TA, typename TB>
   std::int32_t operator()(const TA& a, const TB& b) const {
-    return CompareOrdinalRuns(a, b);
+    return CompareCodePointRuns<false>(a, b);
   }
 };
 struct TIgnoreCaseRuns {
   template <typename TA, typename TB>
   std::int32_t operator()(const TA& a, const TB& b) const {
-    return CompareIgnoreCaseRuns(a, b);
+    return CompareCodePointRuns<true>(a, b);
   }
 };
 template <bool IgnoreCase>
@@ -350,8 +436,30 @@ struct TDictionaryRuns {
   }
 };
 
+}  // namespace
+
+std::int32_t U4CompareOrdinal(const IU4String* A, const IU4String* B) { return CompareStrings(A, B, TOrdinalRuns{}); }
+
+std::int32_t U4CompareIgnoreCase(const IU4String* A, const IU4String* B) {
+  return CompareStrings(A, B, TIgnoreCaseRuns{});
+}
+
+std::int32_t U4CompareNatural(const IU4String* A, const IU4String* B) {
+  return CompareStrings(A, B, TNaturalRuns<false>{});
+}
+
+std::int32_t U4CompareNaturalIgnoreCase(const IU4String* A, const IU4String* B) {
+  return CompareStrings(A, B, TNaturalRuns<true>{});
+}
+
+std::int32_t U4CompareDictionary(const IU4String* A, const IU4String* B) {
+  return CompareStrings(A, B, TDictionaryRuns{});
+}
+
 // ---------------------------------------------------------------------------
-// Array helpers
+// Sorting and searching string arrays
+
+namespace {
 
 [[noreturn, gnu::cold, gnu::noinline]] void ThrowRangeError() { throw ERangeError(); }
 
@@ -481,99 +589,6 @@ void MergeSortRange(TU4StringArray& Arr, TU4StringArray& Tmp, std::int64_t L, st
 }
 
 }  // namespace
-
-UCS4Char U4CharToLower(UCS4Char C, TU4LocaleCase Locale) {
-  if (Locale == lcTurkish) {
-    if (C == 0x0049) return 0x0131;
-    if (C == 0x0130) return 0x0069;
-  }
-  return U4CharToLower(C);
-}
-
-UCS4Char U4CharToUpper(UCS4Char C, TU4LocaleCase Locale) {
-  if (Locale == lcTurkish) {
-    if (C == 0x0069) return 0x0130;
-    if (C == 0x0131) return 0x0049;
-  }
-  return U4CharToUpper(C);
-}
-
-IU4String* U4ToLower(const IU4String* S) { return U4ToLower(S, lcDefault); }
-
-IU4String* U4ToLower(const IU4String* S, TU4LocaleCase Locale) {
-  const detail::TCodePoints source(S);
-  if (source.empty()) return nullptr;
-  TWorkArray work(source.size());
-  if (Locale == lcTurkish) {
-    LowerRun<true>(source, work.data());
-  } else {
-    LowerRun<false>(source, work.data());
-  }
-  return U4FromBuffer(work.data(), source.size());
-}
-
-IU4String* U4ToUpper(const IU4String* S) { return U4ToUpper(S, lcDefault); }
-
-IU4String* U4ToUpper(const IU4String* S, TU4LocaleCase Locale) {
-  const detail::TCodePoints source(S);
-  if (source.empty()) return nullptr;
-  // Room for the common case, where expansions are rare; UpperRun takes more
-  // when they are not. Reserving twice the source instead would put every
-  // large call past the allocator's reuse of freed blocks, so that each one
-  // pays for mapping fresh pages.
-  TWorkArray work(std::size_t{source.size()} + source.size() / 8 + 4);
-  const std::size_t count = Locale == lcTurkish ? UpperRun<true>(source, work) : UpperRun<false>(source, work);
-  return U4FromArray({work.data(), count});
-}
-
-IU4String* U4SwapCase(const IU4String* S) {
-  const detail::TCodePoints source(S);
-  if (source.empty()) return nullptr;
-  TWorkArray work(source.size());
-  UCS4Char* out = work.data();
-  for (std::uint32_t i = 0; i < source.size(); ++i) {
-    const UCS4Char c = source[i];
-    const UCS4Char lower = U4CharToLower(c);
-    const UCS4Char upper = U4CharToUpper(c);
-    // A title-case letter differs from both of its mappings and stays.
-    out[i] = c == upper ? lower : c == lower ? upper : c;
-  }
-  return U4FromArray({out, source.size()});
-}
-
-bool U4IsUpper(UCS4Char C) { return U4CharToLower(C) != C; }
-
-bool U4IsLower(UCS4Char C) { return U4CharToUpper(C) != C && U4CharToLower(C) == C; }
-
-bool U4IsLetter(UCS4Char C) { return U4IsUpper(C) || U4IsLower(C); }
-
-bool U4IsDigit(UCS4Char C) { return C >= 0x0030 && C <= 0x0039; }
-
-bool U4IsLetterOrDigit(UCS4Char C) { return U4IsLetter(C) || U4IsDigit(C); }
-
-// ---------------------------------------------------------------------------
-// Comparators
-
-std::int32_t U4CompareOrdinal(const IU4String* A, const IU4String* B) { return CompareStrings(A, B, TOrdinalRuns{}); }
-
-std::int32_t U4CompareIgnoreCase(const IU4String* A, const IU4String* B) {
-  return CompareStrings(A, B, TIgnoreCaseRuns{});
-}
-
-std::int32_t U4CompareNatural(const IU4String* A, const IU4String* B) {
-  return CompareStrings(A, B, TNaturalRuns<false>{});
-}
-
-std::int32_t U4CompareNaturalIgnoreCase(const IU4String* A, const IU4String* B) {
-  return CompareStrings(A, B, TNaturalRuns<true>{});
-}
-
-std::int32_t U4CompareDictionary(const IU4String* A, const IU4String* B) {
-  return CompareStrings(A, B, TDictionaryRuns{});
-}
-
-// ---------------------------------------------------------------------------
-// Sorting and searching string arrays
 
 void U4Sort(TU4StringArray& Arr, TU4CompareFunc Cmp) { SortWith(Arr, TCallOrder{Cmp}); }
 

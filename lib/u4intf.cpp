@@ -6,9 +6,7 @@
 #include <memory>
 #include <new>
 
-#if defined(__x86_64__)
-#include <immintrin.h>
-#endif
+#include "internal/dispatch.h"
 
 namespace u4 {
 namespace {
@@ -443,257 +441,37 @@ IU4String* TU4StringPool::Keep(IU4String* s) {
 }
 
 // ---------------------------------------------------------------------------
-// Internal: the code-point scans
+// Internal: the code-point scans, one file of kernels per instruction set,
+// reached through the library's dispatch
 
-namespace {
-
-// Code points 1 to n - 2 of a candidate whose first and last already match.
-bool SameMiddle(const UCS4Char* at, const UCS4Char* needle, std::size_t n) {
-  return n <= 2 || std::memcmp(at + 1, needle + 1, (n - 2) * sizeof(UCS4Char)) == 0;
-}
-
-bool IsCandidate(const UCS4Char* at, const UCS4Char* needle, std::size_t n) {
-  return at[0] == needle[0] && at[n - 1] == needle[n - 1] && SameMiddle(at, needle, n);
-}
-
-// Plain loops: the tails of the vector loops, and the whole search elsewhere.
-
-std::size_t FindCharScalar(const UCS4Char* text, std::size_t size, UCS4Char c, std::size_t from) {
-  for (std::size_t i = from; i < size; ++i) {
-    if (text[i] == c) return i;
-  }
-  return detail::kNoMatch;
-}
-
-std::size_t FindScalar(const UCS4Char* text, std::size_t size, const UCS4Char* needle, std::size_t n,
-                       std::size_t from) {
-  for (std::size_t i = from; i + n <= size; ++i) {
-    if (IsCandidate(text + i, needle, n)) return i;
-  }
-  return detail::kNoMatch;
-}
-
-// Searches the candidates below `end`, highest first.
-std::size_t FindLastScalar(const UCS4Char* text, std::size_t end, const UCS4Char* needle, std::size_t n) {
-  while (end > 0) {
-    --end;
-    if (IsCandidate(text + end, needle, n)) return end;
-  }
-  return detail::kNoMatch;
-}
-
-std::size_t MismatchScalar(const UCS4Char* a, const UCS4Char* b, std::size_t size, std::size_t from) {
-  std::size_t i = from;
-  while (i < size && a[i] == b[i]) ++i;
-  return i;
-}
-
-#if defined(__x86_64__)
-// x86-64 always has SSE2 (4 code points per compare); AVX2 (8 per compare) is
-// taken when the processor reports it. Candidates for a needle of n code
-// points are filtered by its first and last code point together, so a
-// frequent first code point does not stall the scan.
-
-std::size_t Lowest(unsigned mask) { return static_cast<std::size_t>(__builtin_ctz(mask)); }
-std::size_t Highest(unsigned mask) { return static_cast<std::size_t>(31 - __builtin_clz(mask)); }
-
-bool HaveAvx2() {
-  static const bool have = [] {
-    __builtin_cpu_init();
-    return __builtin_cpu_supports("avx2") != 0;
-  }();
-  return have;
-}
-
-__m128i Load4(const UCS4Char* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); }
-__m128i Splat4(UCS4Char c) { return _mm_set1_epi32(static_cast<int>(c)); }
-unsigned Mask4(__m128i lanes) { return static_cast<unsigned>(_mm_movemask_ps(_mm_castsi128_ps(lanes))); }
-
-std::size_t FindCharSse2(const UCS4Char* text, std::size_t size, UCS4Char c, std::size_t i) {
-  const __m128i want = Splat4(c);
-  for (; i + 8 <= size; i += 8) {
-    const unsigned mask =
-        Mask4(_mm_cmpeq_epi32(Load4(text + i), want)) | (Mask4(_mm_cmpeq_epi32(Load4(text + i + 4), want)) << 4);
-    if (mask != 0) return i + Lowest(mask);
-  }
-  return FindCharScalar(text, size, c, i);
-}
-
-std::size_t FindSse2(const UCS4Char* text, std::size_t size, const UCS4Char* needle, std::size_t n, std::size_t i) {
-  const __m128i first = Splat4(needle[0]);
-  const __m128i last = Splat4(needle[n - 1]);
-  for (; i + 4 + (n - 1) <= size; i += 4) {
-    unsigned mask =
-        Mask4(_mm_and_si128(_mm_cmpeq_epi32(Load4(text + i), first), _mm_cmpeq_epi32(Load4(text + i + n - 1), last)));
-    for (; mask != 0; mask &= mask - 1) {
-      const std::size_t at = i + Lowest(mask);
-      if (SameMiddle(text + at, needle, n)) return at;
-    }
-  }
-  return FindScalar(text, size, needle, n, i);
-}
-
-std::size_t FindLastSse2(const UCS4Char* text, std::size_t size, const UCS4Char* needle, std::size_t n) {
-  const __m128i first = Splat4(needle[0]);
-  const __m128i last = Splat4(needle[n - 1]);
-  std::size_t end = size - n + 1;  // one past the highest candidate
-  for (; end >= 4; end -= 4) {
-    const std::size_t i = end - 4;
-    unsigned mask =
-        Mask4(_mm_and_si128(_mm_cmpeq_epi32(Load4(text + i), first), _mm_cmpeq_epi32(Load4(text + i + n - 1), last)));
-    for (; mask != 0; mask &= ~(1u << Highest(mask))) {
-      const std::size_t at = i + Highest(mask);
-      if (SameMiddle(text + at, needle, n)) return at;
-    }
-  }
-  return FindLastScalar(text, end, needle, n);
-}
-
-std::size_t MismatchSse2(const UCS4Char* a, const UCS4Char* b, std::size_t size) {
-  std::size_t i = 0;
-  for (; i + 4 <= size; i += 4) {
-    const unsigned same = Mask4(_mm_cmpeq_epi32(Load4(a + i), Load4(b + i)));
-    if (same != 0xF) return i + Lowest(~same);
-  }
-  return MismatchScalar(a, b, size, i);
-}
-
-#define U4_AVX2 __attribute__((target("avx2")))
-
-U4_AVX2 __m256i Load8(const UCS4Char* p) { return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p)); }
-U4_AVX2 __m256i Splat8(UCS4Char c) { return _mm256_set1_epi32(static_cast<int>(c)); }
-U4_AVX2 unsigned Mask8(__m256i lanes) { return static_cast<unsigned>(_mm256_movemask_ps(_mm256_castsi256_ps(lanes))); }
-
-U4_AVX2 std::size_t FindCharAvx2(const UCS4Char* text, std::size_t size, UCS4Char c, std::size_t i) {
-  const __m256i want = Splat8(c);
-  for (; i + 16 <= size; i += 16) {
-    const __m256i low = _mm256_cmpeq_epi32(Load8(text + i), want);
-    const __m256i high = _mm256_cmpeq_epi32(Load8(text + i + 8), want);
-    const __m256i any = _mm256_or_si256(low, high);
-    if (!_mm256_testz_si256(any, any)) return i + Lowest(Mask8(low) | (Mask8(high) << 8));
-  }
-  return FindCharSse2(text, size, c, i);
-}
-
-U4_AVX2 std::size_t FindAvx2(const UCS4Char* text, std::size_t size, const UCS4Char* needle, std::size_t n,
-                             std::size_t i) {
-  const __m256i first = Splat8(needle[0]);
-  const __m256i last = Splat8(needle[n - 1]);
-  for (; i + 8 + (n - 1) <= size; i += 8) {
-    unsigned mask = Mask8(_mm256_and_si256(_mm256_cmpeq_epi32(Load8(text + i), first),
-                                           _mm256_cmpeq_epi32(Load8(text + i + n - 1), last)));
-    for (; mask != 0; mask &= mask - 1) {
-      const std::size_t at = i + Lowest(mask);
-      if (SameMiddle(text + at, needle, n)) return at;
-    }
-  }
-  return FindScalar(text, size, needle, n, i);
-}
-
-U4_AVX2 std::size_t FindLastAvx2(const UCS4Char* text, std::size_t size, const UCS4Char* needle, std::size_t n) {
-  const __m256i first = Splat8(needle[0]);
-  const __m256i last = Splat8(needle[n - 1]);
-  std::size_t end = size - n + 1;  // one past the highest candidate
-  for (; end >= 8; end -= 8) {
-    const std::size_t i = end - 8;
-    unsigned mask = Mask8(_mm256_and_si256(_mm256_cmpeq_epi32(Load8(text + i), first),
-                                           _mm256_cmpeq_epi32(Load8(text + i + n - 1), last)));
-    for (; mask != 0; mask &= ~(1u << Highest(mask))) {
-      const std::size_t at = i + Highest(mask);
-      if (SameMiddle(text + at, needle, n)) return at;
-    }
-  }
-  return FindLastScalar(text, end, needle, n);
-}
-
-U4_AVX2 std::size_t MismatchAvx2(const UCS4Char* a, const UCS4Char* b, std::size_t size) {
-  std::size_t i = 0;
-  for (; i + 8 <= size; i += 8) {
-    const unsigned same = Mask8(_mm256_cmpeq_epi32(Load8(a + i), Load8(b + i)));
-    if (same != 0xFF) return i + Lowest(~same);
-  }
-  return MismatchScalar(a, b, size, i);
-}
-
-#undef U4_AVX2
-#endif  // __x86_64__
-
-// The widest level this processor runs, at most `level`.
-detail::TScanLevel Usable(detail::TScanLevel level) {
-#if defined(__x86_64__)
-  if (level == detail::slBest) return HaveAvx2() ? detail::slAvx2 : detail::slSse2;
-  if (level == detail::slAvx2 && !HaveAvx2()) return detail::slSse2;
-  return level;
-#else
-  (void)level;
-  return detail::slPlain;
+#include "search/scalar.inc"
+#if defined(U4_X86)
+#include "search/sse42.inc"
+#include "search/avx2.inc"
 #endif
-}
-
-}  // namespace
 
 namespace detail {
 
-bool CanScan(TScanLevel level) { return level == slBest || Usable(level) == level; }
-
-std::size_t FindCodePoint(std::span<const UCS4Char> text, UCS4Char codePoint, std::size_t from, TScanLevel level) {
+std::size_t FindCodePoint(std::span<const UCS4Char> text, UCS4Char codePoint, std::size_t from) {
   if (from >= text.size()) return kNoMatch;
-  switch (Usable(level)) {
-#if defined(__x86_64__)
-    case slAvx2:
-      return FindCharAvx2(text.data(), text.size(), codePoint, from);
-    case slSse2:
-      return FindCharSse2(text.data(), text.size(), codePoint, from);
-#endif
-    default:
-      return FindCharScalar(text.data(), text.size(), codePoint, from);
-  }
+  return Active()->findCodePoint(text.data(), text.size(), codePoint, from);
 }
 
-std::size_t FindCodePoints(std::span<const UCS4Char> text, std::span<const UCS4Char> needle, std::size_t from,
-                           TScanLevel level) {
+std::size_t FindCodePoints(std::span<const UCS4Char> text, std::span<const UCS4Char> needle, std::size_t from) {
   const std::size_t n = needle.size();
   if (n == 0 || n > text.size() || from > text.size() - n) return kNoMatch;
-  if (n == 1) return FindCodePoint(text, needle[0], from, level);
-  switch (Usable(level)) {
-#if defined(__x86_64__)
-    case slAvx2:
-      return FindAvx2(text.data(), text.size(), needle.data(), n, from);
-    case slSse2:
-      return FindSse2(text.data(), text.size(), needle.data(), n, from);
-#endif
-    default:
-      return FindScalar(text.data(), text.size(), needle.data(), n, from);
-  }
+  if (n == 1) return FindCodePoint(text, needle[0], from);
+  return Active()->findCodePoints(text.data(), text.size(), needle.data(), n, from);
 }
 
-std::size_t FindLastCodePoints(std::span<const UCS4Char> text, std::span<const UCS4Char> needle, TScanLevel level) {
+std::size_t FindLastCodePoints(std::span<const UCS4Char> text, std::span<const UCS4Char> needle) {
   const std::size_t n = needle.size();
   if (n == 0 || n > text.size()) return kNoMatch;
-  switch (Usable(level)) {
-#if defined(__x86_64__)
-    case slAvx2:
-      return FindLastAvx2(text.data(), text.size(), needle.data(), n);
-    case slSse2:
-      return FindLastSse2(text.data(), text.size(), needle.data(), n);
-#endif
-    default:
-      return FindLastScalar(text.data(), text.size() - n + 1, needle.data(), n);
-  }
+  return Active()->findLastCodePoints(text.data(), text.size(), needle.data(), n);
 }
 
-std::size_t FirstDifference(std::span<const UCS4Char> a, std::span<const UCS4Char> b, TScanLevel level) {
-  const std::size_t size = std::min(a.size(), b.size());
-  switch (Usable(level)) {
-#if defined(__x86_64__)
-    case slAvx2:
-      return MismatchAvx2(a.data(), b.data(), size);
-    case slSse2:
-      return MismatchSse2(a.data(), b.data(), size);
-#endif
-    default:
-      return MismatchScalar(a.data(), b.data(), size, 0);
-  }
+std::size_t FirstDifference(std::span<const UCS4Char> a, std::span<const UCS4Char> b) {
+  return Active()->firstDifference(a.data(), b.data(), std::min(a.size(), b.size()));
 }
 
 }  // namespace detail

@@ -344,33 +344,26 @@ class TCodePoints {
 // The code-point scans behind the searches of the string value and of the
 // free functions.
 
-// The instruction set a scan uses. `slBest` is the widest this processor
-// has; a level it lacks falls back to the next narrower one.
-enum TScanLevel : std::uint8_t { slPlain, slSse2, slAvx2, slBest };
-
-// Whether this build and processor run `level` as asked.
-bool CanScan(TScanLevel level);
-
 // What the scans return when there is nothing to find.
 inline constexpr std::size_t kNoMatch = static_cast<std::size_t>(-1);
 
+// The scans use the widest instruction set the processor has (see
+// internal/dispatch.h for forcing a narrower one).
+
 // First index >= `from` of `text` that holds `codePoint`, else kNoMatch.
-std::size_t FindCodePoint(std::span<const UCS4Char> text, UCS4Char codePoint, std::size_t from,
-                          TScanLevel level = slBest);
+std::size_t FindCodePoint(std::span<const UCS4Char> text, UCS4Char codePoint, std::size_t from);
 
 // First index >= `from` where `needle` occurs in `text`, else kNoMatch. An
 // empty needle is never found.
-std::size_t FindCodePoints(std::span<const UCS4Char> text, std::span<const UCS4Char> needle, std::size_t from,
-                           TScanLevel level = slBest);
+std::size_t FindCodePoints(std::span<const UCS4Char> text, std::span<const UCS4Char> needle, std::size_t from);
 
 // Highest index where `needle` occurs in `text`, else kNoMatch. An empty
 // needle is never found.
-std::size_t FindLastCodePoints(std::span<const UCS4Char> text, std::span<const UCS4Char> needle,
-                               TScanLevel level = slBest);
+std::size_t FindLastCodePoints(std::span<const UCS4Char> text, std::span<const UCS4Char> needle);
 
 // First index where `a` and `b` differ, comparing the first
 // min(a.size(), b.size()) code points; that minimum when they do not.
-std::size_t FirstDifference(std::span<const UCS4Char> a, std::span<const UCS4Char> b, TScanLevel level = slBest);
+std::size_t FirstDifference(std::span<const UCS4Char> a, std::span<const UCS4Char> b);
 
 }  // namespace detail
 }  // namespace u4

@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "internal/dispatch.h"
 #include "internal/u4props_lookup.h"
 #include "internal/u4stages.h"
 
@@ -29,6 +30,17 @@ struct TCaseRecord {
 // kCaseSeq.
 #include "u4norm_tables.inc"
 
+}  // namespace
+
+// The boundary-run kernels, one file per instruction set, reached through the
+// library's dispatch.
+#include "norm/scalar.inc"
+#if defined(U4_X86)
+#include "norm/avx2.inc"
+#endif
+
+namespace {
+
 using detail::CombiningClassOf;
 using detail::kCodePointLimit;
 using detail::PropsWord;
@@ -48,6 +60,7 @@ class TBuffer {
   const UCS4Char* data() const noexcept { return FData; }
   std::size_t size() const noexcept { return FSize; }
   std::span<const UCS4Char> span() const noexcept { return {FData, FSize}; }
+  std::size_t Capacity() const noexcept { return FCapacity; }
 
   // Room for `extra` more code points, so that the Push calls after it need
   // no check.
@@ -61,6 +74,8 @@ class TBuffer {
     std::memcpy(FData + FSize, p, n * sizeof(UCS4Char));
     FSize += n;
   }
+  // Sets the size to `n`, at most the capacity (code points written past
+  // the size through data() are kept).
   void Shrink(std::size_t n) noexcept { FSize = n; }
 
  private:
@@ -103,9 +118,7 @@ constexpr bool Compatible(TU4NormForm form) { return form == nfKC || form == nfK
 // Below this every code point is a starter that is already in the form:
 // U+00A0 has a compatibility mapping, U+00C0 a canonical one, and U+0300 is
 // the first code point that composes with the one before.
-constexpr UCS4Char FastLimit(TU4NormForm form) {
-  return Compatible(form) ? 0xA0 : form == nfD ? 0xC0 : 0x300;
-}
+constexpr UCS4Char FastLimit(TU4NormForm form) { return Compatible(form) ? 0xA0 : form == nfD ? 0xC0 : 0x300; }
 
 constexpr std::uint32_t kQcYes = 0;
 constexpr std::uint32_t kQcMaybe = 1;
@@ -119,13 +132,46 @@ inline std::uint32_t QuickCheck(std::uint32_t word) noexcept {
   return (word & detail::kNfkdQcNo) != 0 ? kQcNo : kQcYes;
 }
 
+// 1 where `c` is below kSafeLimit and a starter already in the form (NFC or
+// NFD), else 0; without a branch, so that a scan tests several at once.
+template <TU4NormForm Form>
+inline std::uint32_t SafeBit(UCS4Char c) noexcept {
+  static_assert(Form == nfC || Form == nfD);
+  const std::uint32_t* bits = Form == nfC ? kNfcSafe : kNfdSafe;
+  return static_cast<std::uint32_t>(c < kSafeLimit) & (bits[(c & (kSafeLimit - 1)) >> 5] >> (c & 31));
+}
+
 // A code point where a segment of the text may start: nothing before it can
-// reorder or compose with it or with what follows it.
+// reorder or compose with it or with what follows it (a starter already in
+// the form).
 template <TU4NormForm Form>
 inline bool IsBoundary(UCS4Char c) noexcept {
-  if (c < FastLimit(Form)) return true;
+  if constexpr (Form == nfC || Form == nfD) {
+    if (c < kSafeLimit) return SafeBit<Form>(c) != 0;
+  } else {
+    if (c < FastLimit(Form)) return true;
+  }
   const std::uint32_t word = PropsWord(c);
   return CombiningClassOf(word) == 0 && QuickCheck<Form>(word) == kQcYes;
+}
+
+// How many code points from `p` on, up to `n`, are starters already in the
+// form by the quick test (kSafeLimit, FastLimit); the scan's hot loop. The
+// first eight are tested here, a longer run goes to the vector kernel.
+template <TU4NormForm Form>
+inline std::size_t SafeRun(const UCS4Char* p, std::size_t n) noexcept {
+  if constexpr (Form == nfC || Form == nfD) {
+    const std::uint32_t* bits = Form == nfC ? kNfcSafe : kNfdSafe;
+    const std::size_t head = std::min<std::size_t>(n, 8);
+    std::size_t i = 0;
+    while (i < head && BoundaryBit(bits, p[i]) != 0) ++i;
+    if (i < head || i == n) return i;
+    return i + detail::Active()->boundaryRun(p + i, n - i, bits);
+  } else {
+    std::size_t i = 0;
+    while (i < n && p[i] < FastLimit(Form)) ++i;
+    return i;
+  }
 }
 
 inline std::uint32_t NormOffset(UCS4Char c) noexcept {
@@ -163,41 +209,35 @@ void SortMarks(UCS4Char* first, UCS4Char* last) {
   for (std::size_t i = 0; i < n; ++i) first[i] = copy[keys[i] & 0xFFFFFFFFu];
 }
 
-// Appends the full decomposition of [first, last) to `out`, in canonical
-// order.
+// Appends full decompositions to a buffer in canonical order: marks are
+// sorted when the starter after them (or the end) arrives.
 template <bool Compat>
-void Decompose(const UCS4Char* first, const UCS4Char* last, TBuffer& out) {
-  std::size_t runStart = out.size();
-  std::uint32_t lastClass = 0;
-  bool unsorted = false;
-  const auto emit = [&](UCS4Char d, std::uint32_t cc) {
-    if (cc == 0) {
-      if (unsorted) SortMarks(out.data() + runStart, out.data() + out.size());
-      unsorted = false;
-      lastClass = 0;
-      out.Push(d);
-      runStart = out.size();
-      return;
-    }
-    if (cc < lastClass) unsorted = true;
-    lastClass = cc;
-    out.Push(d);
-  };
-  constexpr std::uint32_t kDecomposes = Compat ? detail::kNfkdQcNo : detail::kNfdQcNo;
-  for (const UCS4Char* p = first; p != last; ++p) {
-    const UCS4Char c = *p;
-    out.Reserve(kMaxDecomposition);
+class TDecomposer {
+ public:
+  explicit TDecomposer(TBuffer& out) : FOut(out), FRunStart(out.size()) {}
+
+  // Takes in the `count` starters the caller wrote past the end of the
+  // buffer (within its room), which decompose to themselves.
+  void Starters(std::size_t count) {
+    EndRun();
+    FOut.Shrink(FOut.size() + count);
+    FRunStart = FOut.size();
+  }
+
+  void Add(UCS4Char c) {
+    FOut.Reserve(kMaxDecomposition);
     const std::uint32_t word = PropsWord(c);
+    constexpr std::uint32_t kDecomposes = Compat ? detail::kNfkdQcNo : detail::kNfdQcNo;
     if ((word & kDecomposes) == 0) {
-      emit(c, CombiningClassOf(word));
-      continue;
+      Emit(c, CombiningClassOf(word));
+      return;
     }
     if (c - kSBase < kSCount) {
       const UCS4Char s = c - kSBase;
-      emit(kLBase + s / (kVCount * kTCount), 0);
-      emit(kVBase + (s % (kVCount * kTCount)) / kTCount, 0);
-      if (s % kTCount != 0) emit(kTBase + s % kTCount, 0);
-      continue;
+      Emit(kLBase + s / (kVCount * kTCount), 0);
+      Emit(kVBase + (s % (kVCount * kTCount)) / kTCount, 0);
+      if (s % kTCount != 0) Emit(kTBase + s % kTCount, 0);
+      return;
     }
     const std::uint32_t at = NormOffset(c);
     const std::uint32_t header = kDecompositions[at];
@@ -208,9 +248,42 @@ void Decompose(const UCS4Char* first, const UCS4Char* last, TBuffer& out) {
       seq += len;
       len = compatLen;
     }
-    for (std::uint32_t k = 0; k < len; ++k) emit(seq[k], ClassOf(seq[k]));
+    for (std::uint32_t k = 0; k < len; ++k) Emit(seq[k] & 0xFFFFFF, seq[k] >> 24);
   }
-  if (unsorted) SortMarks(out.data() + runStart, out.data() + out.size());
+
+  // Sorts the marks at the end; call once after the last Add.
+  void Finish() { EndRun(); }
+
+ private:
+  void EndRun() {
+    if (FUnsorted) SortMarks(FOut.data() + FRunStart, FOut.data() + FOut.size());
+    FUnsorted = false;
+    FLastClass = 0;
+  }
+
+  void Emit(UCS4Char d, std::uint32_t cc) {
+    if (cc == 0) {
+      EndRun();
+      FOut.Push(d);
+      FRunStart = FOut.size();
+      return;
+    }
+    if (cc < FLastClass) FUnsorted = true;
+    FLastClass = cc;
+    FOut.Push(d);
+  }
+
+  TBuffer& FOut;
+  std::size_t FRunStart;
+  std::uint32_t FLastClass = 0;
+  bool FUnsorted = false;
+};
+
+template <bool Compat>
+void Decompose(const UCS4Char* first, const UCS4Char* last, TBuffer& out) {
+  TDecomposer<Compat> decomposer(out);
+  for (const UCS4Char* p = first; p != last; ++p) decomposer.Add(*p);
+  decomposer.Finish();
 }
 
 // The primary composite of `first` and `second`, or 0.
@@ -221,16 +294,14 @@ UCS4Char ComposePair(UCS4Char first, UCS4Char second) noexcept {
   if (first - kSBase < kSCount && (first - kSBase) % kTCount == 0 && second - (kTBase + 1) < kTCount - 1) {
     return first + (second - kTBase);
   }
-  const std::uint32_t at = NormOffset(first);
-  if (at == 0) return 0;
-  std::uint32_t pair = kDecompositions[at] >> 16;
-  if (pair == 0) return 0;
+  constexpr std::uint32_t kMask = (std::uint32_t{1} << kComposeHashBits) - 1;
+  // The generator's hash (tools/gen_unicode_tables.mjs, composeHash).
+  std::uint32_t slot = (first * 0x9E3779B1u ^ second * 0x85EBCA6Bu) >> (32 - kComposeHashBits);
   for (;;) {
-    const std::uint32_t key = kCompositions[pair];
-    const UCS4Char candidate = key & 0x7FFFFFFFu;
-    if (candidate == second) return kCompositions[pair + 1];
-    if (candidate > second || (key >> 31) != 0) return 0;
-    pair += 2;
+    const UCS4Char* entry = kComposeSlots + std::size_t{slot} * 3;
+    if (entry[0] == first && entry[1] == second) return entry[2];
+    if (entry[0] == 0) return 0;
+    slot = (slot + 1) & kMask;
   }
 }
 
@@ -245,6 +316,14 @@ std::size_t Compose(UCS4Char* buf, std::size_t n) {
   std::size_t kept = 1;
   for (std::size_t i = 1; i < n; ++i) {
     const UCS4Char c = buf[i];
+    // A starter that composes with nothing before it starts anew.
+    if (SafeBit<nfC>(c) != 0) {
+      starterAt = kept;
+      starter = c;
+      lastClass = 0;
+      buf[kept++] = c;
+      continue;
+    }
     const std::uint32_t word = PropsWord(c);
     const std::uint32_t cc = CombiningClassOf(word);
     // Only a code point whose quick check says Maybe composes with one before.
@@ -265,6 +344,31 @@ std::size_t Compose(UCS4Char* buf, std::size_t n) {
   return kept;
 }
 
+// Appends the full decomposition of p[0, n) to `out`, copying runs of
+// starters that need nothing in one go.
+template <TU4NormForm Form>
+void DecomposeText(const UCS4Char* p, std::size_t n, TBuffer& out) {
+  constexpr TU4NormForm kScan = Compatible(Form) ? nfKD : nfD;
+  TDecomposer<Compatible(Form)> decomposer(out);
+  std::size_t i = 0;
+  while (i < n) {
+    // Starters that stay are copied as they are scanned; room for the rest
+    // of the text at once keeps that loop free of checks.
+    out.Reserve(n - i);
+    const std::size_t runStart = i;
+    UCS4Char* to = out.data() + out.size();
+    if constexpr (kScan == nfD) {
+      for (; i < n && SafeBit<nfD>(p[i]) != 0; ++i) *to++ = p[i];
+    } else {
+      for (; i < n && p[i] < FastLimit(kScan); ++i) *to++ = p[i];
+    }
+    if (i != runStart) decomposer.Starters(i - runStart);
+    if (i == n) break;
+    decomposer.Add(p[i++]);
+  }
+  decomposer.Finish();
+}
+
 // Appends the segment [first, last) in form `Form` to `out`.
 template <TU4NormForm Form>
 void NormalizeSegment(const UCS4Char* first, const UCS4Char* last, TBuffer& out) {
@@ -273,28 +377,26 @@ void NormalizeSegment(const UCS4Char* first, const UCS4Char* last, TBuffer& out)
   if constexpr (Composes(Form)) out.Shrink(start + Compose(out.data() + start, out.size() - start));
 }
 
-// Walks `in` segment by segment. Text that passes the quick check is left as
-// it is; the other segments are normalized. With CheckOnly, returns whether
-// the whole text is already in the form; otherwise returns true when it is,
-// else false with the normalized text in `*out`.
+// Walks `in` with the quick check. With CheckOnly, returns whether the whole
+// text is already in the form, normalizing only the segments the quick check
+// cannot settle. Otherwise returns true when the text is in the form, else
+// false with the normalized text in `*out`.
 template <TU4NormForm Form, bool CheckOnly>
 bool NormalizeText(std::span<const UCS4Char> in, TBuffer* out) {
   const UCS4Char* p = in.data();
   const std::size_t n = in.size();
-  constexpr UCS4Char kLimit = FastLimit(Form);
-  std::size_t copied = 0;    // [0, copied) is settled (and in *out)
   std::size_t boundary = 0;  // where the segment holding i starts
   std::uint32_t lastClass = 0;
-  bool changed = false;
   std::size_t i = 0;
   while (i < n) {
-    const UCS4Char c = p[i];
-    if (c < kLimit) {
-      boundary = i;
+    const std::size_t runStart = i;
+    i += SafeRun<Form>(p + i, n - i);
+    if (i != runStart) {
+      boundary = i - 1;
       lastClass = 0;
-      ++i;
-      continue;
     }
+    if (i == n) break;
+    const UCS4Char c = p[i];
     const std::uint32_t word = PropsWord(c);
     const std::uint32_t cc = CombiningClassOf(word);
     const std::uint32_t qc = QuickCheck<Form>(word);
@@ -311,32 +413,45 @@ bool NormalizeText(std::span<const UCS4Char> in, TBuffer* out) {
         continue;
       }
     }
-    if (CheckOnly && qc == kQcNo) return false;
-    std::size_t end = i + 1;
-    while (end < n && !IsBoundary<Form>(p[end])) ++end;
     if constexpr (CheckOnly) {
+      if (qc == kQcNo) return false;
+      std::size_t end = i + 1;
+      while (end < n && !IsBoundary<Form>(p[end])) ++end;
       TBuffer segment;
       NormalizeSegment<Form>(p + boundary, p + end, segment);
       if (segment.size() != end - boundary ||
           !std::equal(segment.data(), segment.data() + segment.size(), p + boundary)) {
         return false;
       }
+      boundary = end;
+      lastClass = 0;
+      i = end;
     } else {
-      out->Append(p + copied, boundary - copied);
-      NormalizeSegment<Form>(p + boundary, p + end, *out);
-      copied = end;
-      changed = true;
+      // From the first change on, the rest of the text is decomposed (and
+      // composed) in one pass: no segment search, runs copied whole.
+      out->Reserve(n + n / 4 + 64);
+      out->Append(p, boundary);
+      if constexpr (Composes(Form)) {
+        // In chunks cut before boundaries, so that what is decomposed is
+        // still in the cache when it is composed.
+        constexpr std::size_t kChunk = 2048;
+        std::size_t at = boundary;
+        while (at < n) {
+          std::size_t end = std::min(n, at + kChunk);
+          while (end < n && !IsBoundary<Form>(p[end])) ++end;
+          const std::size_t start = out->size();
+          DecomposeText<Form>(p + at, end - at, *out);
+          out->Shrink(start + Compose(out->data() + start, out->size() - start));
+          at = end;
+        }
+      } else {
+        DecomposeText<Form>(p + boundary, n - boundary, *out);
+      }
+      // A text may come out as it went in.
+      return out->size() == n && std::equal(p, p + n, out->data());
     }
-    boundary = end;
-    lastClass = 0;
-    i = end;
   }
-  if constexpr (!CheckOnly) {
-    if (changed) out->Append(p + copied, n - copied);
-    // A segment may come out as it went in.
-    if (changed && out->size() == n && std::equal(p, p + n, out->data())) changed = false;
-  }
-  return !changed;
+  return true;
 }
 
 // `in` in form `Form`: either `in` itself (nothing changes) or `buffer`.
@@ -480,21 +595,54 @@ void UpperInto(std::span<const UCS4Char> s, TU4LocaleCase locale, TBuffer& out) 
   }
 }
 
+// 1 where case folding keeps `c` (below kSafeLimit), without a branch.
+inline std::uint32_t FoldSameBit(UCS4Char c) noexcept {
+  return static_cast<std::uint32_t>(c < kSafeLimit) & (kFoldSame[(c & (kSafeLimit - 1)) >> 5] >> (c & 31));
+}
+
+template <bool Turkish>
+void FoldRun(std::span<const UCS4Char> s, TBuffer& out) {
+  const UCS4Char* p = s.data();
+  const std::size_t n = s.size();
+  std::size_t i = 0;
+  while (i < n) {
+    // Room for the rest plus some expansions (sized once for the common
+    // case: growing a large buffer costs fresh pages); the loop below writes
+    // through a local pointer and stops three short of the room's end.
+    out.Reserve(n - i + (n - i) / 8 + 64);
+    UCS4Char* const begin = out.data() + out.size();
+    UCS4Char* to = begin;
+    UCS4Char* const limit = out.data() + out.Capacity() - 3;
+    for (; i < n && to <= limit; ++i) {
+      const UCS4Char c = p[i];
+      // ASCII (A-Z lowered) and code points folding keeps: one branch.
+      std::uint32_t plain = static_cast<std::uint32_t>(c < 0x80) | FoldSameBit(c);
+      if constexpr (Turkish) plain &= static_cast<std::uint32_t>(c != U'I');
+      if (plain != 0) [[likely]] {
+        *to++ = c + (static_cast<UCS4Char>(c - U'A' < 26) << 5);
+        continue;
+      }
+      if (Turkish && (c == U'I' || c == 0x0130)) {
+        *to++ = c == U'I' ? 0x0131 : U'i';
+        continue;
+      }
+      const TCaseRecord& r = CaseOf(c);
+      if (r.fullFold == 0) {
+        *to++ = c + static_cast<UCS4Char>(r.fold);
+        continue;
+      }
+      const UCS4Char* seq = kCaseSeq + r.fullFold;
+      for (UCS4Char k = 1; k <= seq[0]; ++k) *to++ = seq[k];
+    }
+    out.Shrink(out.size() + static_cast<std::size_t>(to - begin));
+  }
+}
+
 void FoldInto(std::span<const UCS4Char> s, TU4LocaleCase locale, TBuffer& out) {
-  for (const UCS4Char c : s) {
-    out.Reserve(3);
-    if (c < 0x80) {
-      // ASCII: the one Turkish difference is I.
-      const bool upper = c - U'A' < 26;
-      out.Push(upper && locale == lcTurkish && c == U'I' ? 0x0131 : upper ? c + 0x20 : c);
-      continue;
-    }
-    if (locale == lcTurkish && c == 0x0130) {
-      out.Push(U'i');
-      continue;
-    }
-    const TCaseRecord& r = CaseOf(c);
-    PushFull(out, c, r.fold, r.fullFold);
+  if (locale == lcTurkish) {
+    FoldRun<true>(s, out);
+  } else {
+    FoldRun<false>(s, out);
   }
 }
 
@@ -508,8 +656,7 @@ IU4String* MapCase(const IU4String* S, TU4LocaleCase locale, TMap map) {
 }
 
 // NFD(fold(NFD(x))), the key of the caseless order.
-std::span<const UCS4Char> CaselessKey(std::span<const UCS4Char> in, TBuffer& first, TBuffer& folded,
-                                      TBuffer& last) {
+std::span<const UCS4Char> CaselessKey(std::span<const UCS4Char> in, TBuffer& first, TBuffer& folded, TBuffer& last) {
   const std::span<const UCS4Char> decomposed = NormalizedView<nfD>(in, first);
   FoldInto(decomposed, lcDefault, folded);
   return NormalizedView<nfD>(folded.span(), last);

@@ -6,9 +6,10 @@
 
 namespace u4 {
 
-TU4Category U4GeneralCategory(UCS4Char C) {
-  return static_cast<TU4Category>(detail::PropsWord(C) & detail::kCategoryMask);
-}
+namespace detail {
+// kCategoryTop, kCategoryMid and kCategoryData, declared in u4props.h.
+#include "u4category_tables.inc"
+}  // namespace detail
 
 std::uint8_t U4CombiningClass(UCS4Char C) {
   return static_cast<std::uint8_t>(detail::CombiningClassOf(detail::PropsWord(C)));

@@ -16,10 +16,12 @@ namespace u4 {
 // TU4Category
 //
 // The general categories of the Unicode Character Database, in its order.
+// clang-format off
 enum TU4Category : std::uint8_t {
   ucLu, ucLl, ucLt, ucLm, ucLo, ucMn, ucMc, ucMe, ucNd, ucNl, ucNo, ucPc, ucPd, ucPs, ucPe,
   ucPi, ucPf, ucPo, ucSm, ucSc, ucSk, ucSo, ucZs, ucZl, ucZp, ucCc, ucCf, ucCs, ucCo, ucCn
 };
+// clang-format on
 
 // U4GeneralCategory()
 //
@@ -30,7 +32,7 @@ enum TU4Category : std::uint8_t {
 //   U4GeneralCategory(U'中')     // ucLo
 //   U4GeneralCategory(0x0301)    // ucMn
 //   U4GeneralCategory(0x110000)  // ucCn
-TU4Category U4GeneralCategory(UCS4Char C);
+inline TU4Category U4GeneralCategory(UCS4Char C);
 
 // U4CombiningClass()
 //
@@ -73,5 +75,25 @@ std::int32_t U4CharWidth(UCS4Char C);
 bool U4IsCased(UCS4Char C);
 bool U4IsCaseIgnorable(UCS4Char C);
 bool U4IsSoftDotted(UCS4Char C);
+
+// Internal: the category lookup, inline so that a loop over a text pays no
+// call per code point (tables in lib/u4category_tables.inc).
+namespace detail {
+inline constexpr int kCategoryShiftHigh = 9;
+inline constexpr int kCategoryShiftLow = 4;
+extern const std::uint16_t kCategoryTop[];
+extern const std::uint16_t kCategoryMid[];
+extern const std::uint8_t kCategoryData[];
+}  // namespace detail
+
+inline TU4Category U4GeneralCategory(UCS4Char C) {
+  if (C > 0x10FFFF) return ucCn;
+  // The stages hold block starts, so the lookup is three loads and masks.
+  constexpr UCS4Char kMidMask = (UCS4Char{1} << (detail::kCategoryShiftHigh - detail::kCategoryShiftLow)) - 1;
+  constexpr UCS4Char kLowMask = (UCS4Char{1} << detail::kCategoryShiftLow) - 1;
+  const UCS4Char block =
+      detail::kCategoryTop[C >> detail::kCategoryShiftHigh] + ((C >> detail::kCategoryShiftLow) & kMidMask);
+  return static_cast<TU4Category>(detail::kCategoryData[detail::kCategoryMid[block] + (C & kLowMask)]);
+}
 
 }  // namespace u4

@@ -150,20 +150,5 @@ TU4ByteString EncodeUTF8(const UCS4Char* codePoints, std::size_t count);
 // number of bytes of the result. No size limit.
 std::size_t EncodeUTF8Into(const UCS4Char* codePoints, std::size_t count, char* out);
 
-// Internal: for tests.
-//
-// The implementations of the conversions, slowest first. Each gives the same
-// results; the fastest one the processor supports is used unless a test
-// forces another. kAVX512 needs AVX-512 BW, VBMI and VBMI2.
-enum class TUTF8Path { kScalar, kSSE42, kAVX2, kAVX512 };
-
-// The fastest path the processor supports.
-TUTF8Path BestUTF8Path();
-
-// Makes every conversion use `path` from now on and returns true, or returns
-// false and changes nothing when the processor lacks it. Not for use while
-// other threads convert.
-bool SetUTF8PathForTesting(TUTF8Path path);
-
 }  // namespace detail
 }  // namespace u4

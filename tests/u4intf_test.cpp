@@ -12,6 +12,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "internal/dispatch.h"
 #include "u4test.h"
 
 namespace {
@@ -661,8 +662,8 @@ TEST(Interop, ViewOfAStringWithoutBlockIsAPoolOwnedCopy) {
 // ---------------------------------------------------------------------------
 // The scans, at every instruction-set level this machine runs
 
-constexpr u4::detail::TScanLevel kLevels[] = {u4::detail::slPlain, u4::detail::slSse2, u4::detail::slAvx2,
-                                              u4::detail::slBest};
+constexpr u4::detail::TSimdLevel kLevels[] = {u4::detail::TSimdLevel::kScalar, u4::detail::TSimdLevel::kSSE42,
+                                              u4::detail::TSimdLevel::kAVX2, u4::detail::TSimdLevel::kAVX512};
 
 std::size_t FromStd(std::size_t index) { return index == std::u32string::npos ? u4::detail::kNoMatch : index; }
 
@@ -670,7 +671,8 @@ TEST(Scans, AgreeWithTheStandardLibraryAtEveryLevel) {
   // High-bit values catch signed lane comparisons.
   const std::u32string_view alphabet = U"a\x80000000\xFFFFFFFF";
   for (const auto level : kLevels) {
-    if (!u4::detail::CanScan(level)) continue;  // this processor lacks it: falls back, tested as another level
+    const u4::detail::TForcedLevel forced(level);
+    if (!forced.Forced()) continue;  // this processor lacks it
     SCOPED_TRACE(static_cast<int>(level));
     std::mt19937 rng(31337);
     for (int trial = 0; trial < 4000; ++trial) {
@@ -683,31 +685,31 @@ TEST(Scans, AgreeWithTheStandardLibraryAtEveryLevel) {
       const std::vector<u4::UCS4Char> n(needle.begin(), needle.end());
       const std::size_t wantFind = needle.empty() ? u4::detail::kNoMatch : FromStd(text.find(needle, from));
       const std::size_t wantLast = needle.empty() ? u4::detail::kNoMatch : FromStd(text.rfind(needle));
-      ASSERT_EQ(u4::detail::FindCodePoints(t, n, from, level), wantFind);
-      ASSERT_EQ(u4::detail::FindLastCodePoints(t, n, level), wantLast);
-      ASSERT_EQ(u4::detail::FindCodePoint(t, alphabet[1], from, level), FromStd(text.find(alphabet[1], from)));
+      ASSERT_EQ(u4::detail::FindCodePoints(t, n, from), wantFind);
+      ASSERT_EQ(u4::detail::FindLastCodePoints(t, n), wantLast);
+      ASSERT_EQ(u4::detail::FindCodePoint(t, alphabet[1], from), FromStd(text.find(alphabet[1], from)));
       const std::vector<u4::UCS4Char> other(t.begin(), t.begin() + static_cast<std::ptrdiff_t>(t.size() / 2));
       std::vector<u4::UCS4Char> changed = t;
       if (!changed.empty()) changed[from % changed.size()] ^= 1;
       const auto firstChange =
           static_cast<std::size_t>(std::mismatch(t.begin(), t.end(), changed.begin()).first - t.begin());
-      ASSERT_EQ(u4::detail::FirstDifference(t, changed, level), firstChange);
-      ASSERT_EQ(u4::detail::FirstDifference(t, other, level), other.size());
+      ASSERT_EQ(u4::detail::FirstDifference(t, changed), firstChange);
+      ASSERT_EQ(u4::detail::FirstDifference(t, other), other.size());
     }
   }
-  EXPECT_TRUE(u4::detail::CanScan(u4::detail::slPlain));
-  EXPECT_TRUE(u4::detail::CanScan(u4::detail::slBest));
+  EXPECT_TRUE(u4::detail::TForcedLevel(u4::detail::TSimdLevel::kScalar).Forced());
 }
 
 TEST(Scans, StartBeyondTheTextFindsNothing) {
   const std::vector<u4::UCS4Char> text = {'a', 'b'};
   const std::vector<u4::UCS4Char> needle = {'b'};
   for (const auto level : kLevels) {
-    EXPECT_EQ(u4::detail::FindCodePoint(text, 'b', 2, level), u4::detail::kNoMatch);
-    EXPECT_EQ(u4::detail::FindCodePoint(text, 'b', static_cast<std::size_t>(-1), level), u4::detail::kNoMatch);
-    EXPECT_EQ(u4::detail::FindCodePoints(text, needle, static_cast<std::size_t>(-1), level), u4::detail::kNoMatch);
-    EXPECT_EQ(u4::detail::FindCodePoints(text, {}, 0, level), u4::detail::kNoMatch);
-    EXPECT_EQ(u4::detail::FindLastCodePoints(text, {}, level), u4::detail::kNoMatch);
+    const u4::detail::TForcedLevel forced(level);
+    EXPECT_EQ(u4::detail::FindCodePoint(text, 'b', 2), u4::detail::kNoMatch);
+    EXPECT_EQ(u4::detail::FindCodePoint(text, 'b', static_cast<std::size_t>(-1)), u4::detail::kNoMatch);
+    EXPECT_EQ(u4::detail::FindCodePoints(text, needle, static_cast<std::size_t>(-1)), u4::detail::kNoMatch);
+    EXPECT_EQ(u4::detail::FindCodePoints(text, {}, 0), u4::detail::kNoMatch);
+    EXPECT_EQ(u4::detail::FindLastCodePoints(text, {}), u4::detail::kNoMatch);
   }
 }
 

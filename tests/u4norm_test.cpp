@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "internal/dispatch.h"
 #include "u4test.h"
 
 namespace {
@@ -114,7 +115,8 @@ TEST(U4Normalize, LeavesCodePointsOutsidePartOneAlone) {
         // Find the culprit one by one.
         for (const char32_t c : chunk) {
           const std::u32string one(1, c);
-          if (Normalized(one, form) != one && ++failures <= 10) ADD_FAILURE() << std::hex << "U+" << std::uint32_t{c} << " form " << int{form};
+          if (Normalized(one, form) != one && ++failures <= 10)
+            ADD_FAILURE() << std::hex << "U+" << std::uint32_t{c} << " form " << int{form};
         }
       }
     }
@@ -154,17 +156,17 @@ TEST(U4Normalize, TellingCases) {
   } kCases[] = {
       {U"e\u0301", u4::nfC, U"é"},
       {U"é", u4::nfD, U"e\u0301"},
-      {U"\u1E0B\u0323", u4::nfC, U"\u1E0D\u0307"},          // reordered, then composed with the dot below
-      {U"\u0301e", u4::nfC, U"\u0301e"},                    // a leading mark composes with nothing
-      {U"\u1100\u1161\u11A8", u4::nfC, U"\uAC01"},          // Hangul L V T
+      {U"\u1E0B\u0323", u4::nfC, U"\u1E0D\u0307"},  // reordered, then composed with the dot below
+      {U"\u0301e", u4::nfC, U"\u0301e"},            // a leading mark composes with nothing
+      {U"\u1100\u1161\u11A8", u4::nfC, U"\uAC01"},  // Hangul L V T
       {U"\uAC01", u4::nfD, U"\u1100\u1161\u11A8"},
-      {U"\uAC00\u11A8", u4::nfC, U"\uAC01"},                // LV + T
+      {U"\uAC00\u11A8", u4::nfC, U"\uAC01"},  // LV + T
       {U"ﬁ", u4::nfKC, U"fi"},
       {U"ﬁ", u4::nfC, U"ﬁ"},
-      {U"\u0958", u4::nfC, U"\u0915\u093C"},                // an excluded composite
-      {U"\u212B", u4::nfC, U"Å"},                           // a singleton
+      {U"\u0958", u4::nfC, U"\u0915\u093C"},                      // an excluded composite
+      {U"\u212B", u4::nfC, U"Å"},                                 // a singleton
       {U"a\u0301\u0316\u0328", u4::nfD, U"a\u0328\u0316\u0301"},  // classes 230, 220, 202
-      {U"\U0001D15E", u4::nfC, U"\U0001D157\U0001D165"},    // excluded, above the first plane
+      {U"\U0001D15E", u4::nfC, U"\U0001D157\U0001D165"},          // excluded, above the first plane
       {U"\uFDFA", u4::nfKD,
        U"\u0635\u0644\u0649 \u0627\u0644\u0644\u0647 \u0639\u0644\u064A\u0647 \u0648\u0633\u0644\u0645"},
   };
@@ -205,11 +207,11 @@ TEST(U4FullLower, MapsEveryPlaneWithContexts) {
   } kCases[] = {
       {U"ΟΔΟΣ", u4::lcDefault, U"οδος"},
       {U"ΟΔΟΣ ΟΔΟΣ.", u4::lcDefault, U"οδος οδος."},
-      {U"ΣΑ", u4::lcDefault, U"σα"},                          // not final
-      {U"Σ", u4::lcDefault, U"σ"},                            // no cased letter before
-      {U"ΑΣ'Α", u4::lcDefault, U"ασ'α"},                      // a case-ignorable in between
+      {U"ΣΑ", u4::lcDefault, U"σα"},                                      // not final
+      {U"Σ", u4::lcDefault, U"σ"},                                        // no cased letter before
+      {U"ΑΣ'Α", u4::lcDefault, U"ασ'α"},                                  // a case-ignorable in between
       {U"\U00010400\U00010401", u4::lcDefault, U"\U00010428\U00010429"},  // Deseret
-      {U"\U0001E900", u4::lcDefault, U"\U0001E922"},          // Adlam
+      {U"\U0001E900", u4::lcDefault, U"\U0001E922"},                      // Adlam
       {U"İ", u4::lcDefault, U"i\u0307"},
       {U"İ", u4::lcTurkish, U"i"},
       {U"I", u4::lcTurkish, U"ı"},
@@ -314,6 +316,42 @@ TEST(U4Normalize, ReadsStringsWithoutABlock) {
   TNoBlock s(S(U"A\u030A\u0323"));
   EXPECT_EQ(Of(u4::U4Normalize(&s, u4::nfC)), U"\u1EA0\u030A");
   EXPECT_EQ(Of(u4::U4CaseFold(&s)), U"a\u030A\u0323");
+}
+
+}  // namespace
+
+namespace {
+
+// Every instruction-set level of the boundary scan gives the same answers
+// (random texts of starters, marks and composites, long enough for the
+// vector steps).
+TEST(U4Normalize, SameAtEveryVectorLevel) {
+  // Mostly starters that stay, so that runs reach the vector steps.
+  std::u32string alphabet =
+      U"\u00E9\u00C5\u0300\u0301\u0323\u0345\u0958\u1161\u11A8\uAC00\U0001D15E\uFB01\u212B"
+      U"\u05B8\u094D\U00020000\xD800\U0010FFFF";
+  for (int i = 0; i < 8; ++i) alphabet += U"aeAIs \u4E2D\u0436\U0001F600\u1100";
+  std::mt19937 rng(2024);
+  for (int trial = 0; trial < 300; ++trial) {
+    SCOPED_TRACE(trial);
+    u4::TU4StringPool pool;
+    const std::u32string text = RandomText(rng, 80, alphabet);
+    std::vector<Text> want;
+    std::vector<bool> wantIs;
+    for (const u4::TU4NormForm form : kForms) {
+      want.push_back(Normalized(text, form));
+      wantIs.push_back(u4::U4IsNormalized(S(text), form));
+    }
+    for (const auto level : {u4::detail::TSimdLevel::kScalar, u4::detail::TSimdLevel::kSSE42,
+                             u4::detail::TSimdLevel::kAVX2, u4::detail::TSimdLevel::kAVX512}) {
+      const u4::detail::TForcedLevel forced(level);
+      if (!forced.Forced()) continue;
+      for (std::size_t k = 0; k < kForms.size(); ++k) {
+        EXPECT_EQ(Normalized(text, kForms[k]), want[k]) << "level " << int(level);
+        EXPECT_EQ(u4::U4IsNormalized(S(text), kForms[k]), wantIs[k]) << "level " << int(level);
+      }
+    }
+  }
 }
 
 }  // namespace

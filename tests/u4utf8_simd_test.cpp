@@ -10,13 +10,14 @@
 
 #include <gtest/gtest.h>
 
+#include "internal/dispatch.h"
 #include "u4test.h"
 #include "u4utf8.h"
 
 namespace {
 
 using u4::UCS4Char;
-using u4::detail::TUTF8Path;
+using u4::detail::TSimdLevel;
 
 // Decodes with the single-sequence decoder alone: the rule every path must
 // follow. A std::string keeps a zero byte after the text, which cuts any
@@ -76,12 +77,14 @@ std::string Encode(const std::vector<UCS4Char>& codePoints) {
   return u4::detail::EncodeUTF8(codePoints.data(), codePoints.size()).Bytes();
 }
 
-class UTF8Paths : public testing::TestWithParam<TUTF8Path> {
+class UTF8Paths : public testing::TestWithParam<TSimdLevel> {
  protected:
   void SetUp() override {
-    if (!u4::detail::SetUTF8PathForTesting(GetParam())) GTEST_SKIP() << "the processor lacks this path";
+    if (!FForced.Forced()) GTEST_SKIP() << "the processor lacks this path";
   }
-  void TearDown() override { u4::detail::SetUTF8PathForTesting(u4::detail::BestUTF8Path()); }
+
+ private:
+  const u4::detail::TForcedLevel FForced{GetParam()};
 };
 
 // Each byte string of up to three bytes, followed by 1 to 4 ASCII letters so
@@ -285,22 +288,23 @@ TEST_P(UTF8Paths, LongTextsAgreeWithTheReference) {
   EXPECT_EQ(u4::U4ToUTF8(u4::U4FromUTF8(ascii)).Bytes(), ascii);
 }
 
-std::string PathName(const testing::TestParamInfo<TUTF8Path>& info) {
+std::string PathName(const testing::TestParamInfo<TSimdLevel>& info) {
   switch (info.param) {
-    case TUTF8Path::kScalar:
+    case TSimdLevel::kScalar:
       return "Scalar";
-    case TUTF8Path::kSSE42:
+    case TSimdLevel::kSSE42:
       return "SSE42";
-    case TUTF8Path::kAVX2:
+    case TSimdLevel::kAVX2:
       return "AVX2";
-    case TUTF8Path::kAVX512:
+    case TSimdLevel::kAVX512:
       return "AVX512";
   }
   return "Unknown";
 }
 
 INSTANTIATE_TEST_SUITE_P(EachPath, UTF8Paths,
-                         testing::Values(TUTF8Path::kScalar, TUTF8Path::kSSE42, TUTF8Path::kAVX2, TUTF8Path::kAVX512),
+                         testing::Values(TSimdLevel::kScalar, TSimdLevel::kSSE42, TSimdLevel::kAVX2,
+                                         TSimdLevel::kAVX512),
                          PathName);
 
 }  // namespace

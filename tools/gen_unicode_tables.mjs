@@ -5,6 +5,8 @@
 //   lib/u4props_tables.inc       code point -> property record (category,
 //                                combining class, width, quick checks, case
 //                                flags), three stages
+//   lib/u4category_tables.inc    code point -> general category, three stages,
+//                                for the inline U4GeneralCategory
 //   lib/u4norm_tables.inc        decompositions, composition pairs, full case
 //                                mappings and folding, three stages each
 //   tests/data/normalization_test.txt
@@ -234,44 +236,32 @@ check(compositionCount === kExpected.compositions, `${compositionCount} primary 
 // kDecompositions: offset 0 is "nothing". At an entry's offset: a header word
 //   bits 0-4 canonical length (0: no canonical decomposition)
 //   bits 5-9 compatibility length (0: the canonical one, or none)
-//   bits 16-31 offset of the code point's composition pairs in
-//   kCompositions (0: it starts none)
-// then the canonical code points, then the compatibility ones.
-// kCompositions: offset 0 unused; pairs (second, composite), sorted by second,
-// the last pair of a list flagged by bit 31 of its second.
+// then the canonical code points, then the compatibility ones, each with
+// its combining class in bits 24-31 (so decomposing needs no second lookup).
 const normData = [0];
-const compositions = [0, 0];
 const normOffset = new Uint32Array(kCodePoints);
 const canonLenOf = new Uint8Array(kCodePoints);
 let maxDecomposition = 0;
 for (let c = 0; c < kCodePoints; ++c) {
   const isHangul = c >= kHangulFirst && c <= kHangulLast;
-  const canon = decompRaw[c] && !isHangul ? fullDecomposition(c, false, nfdMemo) : [c];
-  const compat = decompRaw[c] && !isHangul ? fullDecomposition(c, true, nfkdMemo) : [c];
+  if (!decompRaw[c] || isHangul) continue;
+  const canon = fullDecomposition(c, false, nfdMemo);
+  const compat = fullDecomposition(c, true, nfkdMemo);
   const hasCanon = canon.length !== 1 || canon[0] !== c;
   const hasCompat = compat.length !== 1 || compat[0] !== c;
-  const pairs = compositionsOf.get(c);
-  if (!hasCanon && !hasCompat && !pairs) continue;
+  if (!hasCanon && !hasCompat) continue;
   check(sortedByClass(canon) && sortedByClass(compat), `${hex(c)}: a decomposition out of canonical order`);
   const sameCompat = compat.length === canon.length && compat.every((x, i) => x === canon[i]);
   const canonLen = hasCanon ? canon.length : 0;
   const compatLen = hasCompat && !sameCompat ? compat.length : 0;
   check(canonLen < 32 && compatLen < 32, `${hex(c)}: a decomposition longer than 31`);
   maxDecomposition = Math.max(maxDecomposition, canonLen, compatLen);
-  let pairsAt = 0;
-  if (pairs) {
-    pairsAt = compositions.length;
-    pairs.sort((a, b) => a[0] - b[0]);
-    pairs.forEach(([second, composite], i) => {
-      compositions.push((second | (i === pairs.length - 1 ? 0x80000000 : 0)) >>> 0, composite);
-    });
-    check(pairsAt < 0x10000, "kCompositions grew past 16-bit offsets");
-  }
   normOffset[c] = normData.length;
   canonLenOf[c] = canonLen;
-  normData.push((canonLen | (compatLen << 5) | (pairsAt << 16)) >>> 0);
-  if (canonLen) normData.push(...canon);
-  if (compatLen) normData.push(...compat);
+  normData.push(canonLen | (compatLen << 5));
+  const withClass = (x) => (x | (ccc[x] << 24)) >>> 0;
+  if (canonLen) normData.push(...canon.map(withClass));
+  if (compatLen) normData.push(...compat.map(withClass));
 }
 check(normData.length < 0x10000, `kDecompositions has ${normData.length} words: no longer 16-bit offsets`);
 
@@ -386,11 +376,67 @@ for (let c = 0; c < kCodePoints; ++c) {
 check(caseSeq.length < 0x10000, "kCaseSeq grew past 16-bit offsets");
 
 // ---------------------------------------------------------------------------
+// Composition pairs by hash: slots of (first, second, composite), open
+// addressing from ComposeHash(first, second), an empty slot has first 0
+// (U+0000 starts no pair). lib/u4norm.cpp computes the same hash.
+
+const kComposeHashBits = 11;
+function composeHash(first, second) {
+  return (Math.imul(first, 0x9e3779b1) ^ Math.imul(second, 0x85ebca6b)) >>> (32 - kComposeHashBits);
+}
+const composeSlots = new Array((1 << kComposeHashBits) * 3).fill(0);
+let longestProbe = 0;
+for (const [first, list] of compositionsOf) {
+  for (const [second, composite] of list) {
+    let h = composeHash(first, second);
+    let probe = 1;
+    while (composeSlots[h * 3] !== 0) {
+      h = (h + 1) & ((1 << kComposeHashBits) - 1);
+      ++probe;
+    }
+    composeSlots.splice(h * 3, 3, first, second, composite);
+    longestProbe = Math.max(longestProbe, probe);
+  }
+}
+check(!compositionsOf.has(0), "U+0000 starts a composition pair");
+check(longestProbe <= 16, `a composition pair ${longestProbe} slots from its hash`);
+
+// ---------------------------------------------------------------------------
+// Boundary bits for the quick checks of NFC and NFD below kSafeLimit: bit
+// c & 31 of word c >> 5 is set where c is a starter already in the form (ccc
+// 0, quick check Yes), so that a scan passes it with one load.
+
+const kSafeLimit = 0x20000;
+function safeBits(isSafe) {
+  const words = [];
+  for (let start = 0; start < kSafeLimit; start += 32) {
+    let w = 0;
+    for (let k = 0; k < 32; ++k) if (isSafe(start + k)) w |= 1 << k;
+    words.push(w >>> 0);
+  }
+  return words;
+}
+const nfcSafe = safeBits((c) => (isScalar(c) ? ccc[c] === 0 && nfcQc[c] === 0 : true));
+const nfdSafe = safeBits((c) => (isScalar(c) ? ccc[c] === 0 && !nfdQcNo[c] : true));
+// Set where full case folding leaves the code point as it is.
+const foldSame = safeBits((c) => !fullFoldSeq[c] && simpleFold[c] === 0);
+
+// ---------------------------------------------------------------------------
 // Stages, each checked at every code point
 
-const propsStages = smallestStages(propsIds);
-const normStages = smallestStages(normOffset);
-const caseStages = smallestStages(caseIds);
+const propsStages = smallestStages(propsIds, undefined, { offsets: true });
+// Categories alone, for the inline U4GeneralCategory of lib/u4props.h, whose
+// declarations fix the shifts and element types.
+const categoryValues = new Uint8Array(kCodePoints);
+for (let c = 0; c < kCodePoints; ++c) categoryValues[c] = isScalar(c) ? category[c] : kCn;
+const categoryStages = smallestStages(categoryValues, [[9, 4]], { offsets: true });
+check(
+  categoryStages.topType === "std::uint16_t" && categoryStages.midType === "std::uint16_t" && categoryStages.dataType === "std::uint8_t",
+  "the category stages no longer have the element types lib/u4props.h declares",
+);
+checkStages(categoryStages, categoryValues, checks, "categories");
+const normStages = smallestStages(normOffset, undefined, { offsets: true });
+const caseStages = smallestStages(caseIds, undefined, { offsets: true });
 checkStages(propsStages, propsIds, checks, "property ids");
 checkStages(normStages, normOffset, checks, "normalization offsets");
 checkStages(caseStages, caseIds, checks, "case ids");
@@ -408,8 +454,10 @@ checks.failIfAny();
 
 const bytesOf = (s) => s.bytes;
 const propsBytes = bytesOf(propsStages) + records.length * 4;
-const normBytes = bytesOf(normStages) + normData.length * 4 + compositions.length * 4;
-const caseBytes = bytesOf(caseStages) + caseRecords.length * 16 + caseSeq.length * 4;
+const safeBytes = (b) => b.length * 4;
+const normBytes =
+  bytesOf(normStages) + normData.length * 4 + composeSlots.length * 4 + safeBytes(nfcSafe) + safeBytes(nfdSafe);
+const caseBytes = bytesOf(caseStages) + caseRecords.length * 16 + caseSeq.length * 4 + foldSame.length * 4;
 
 function renderProps() {
   const out = doNotEditLines(kScript, [
@@ -424,6 +472,20 @@ function renderProps() {
   out.push("");
   out.push("// Code point -> record id.");
   out.push(renderStages("kProps", propsStages, { qualifier: "inline constexpr" }));
+  return out.join("\n") + "\n";
+}
+
+function renderCategories() {
+  const out = doNotEditLines(kScript, [
+    `Counts: category stages ${categoryStages.shiftHigh}/${categoryStages.shiftLow}, ${categoryStages.bytes} bytes.`,
+    "",
+    "Included once, inside namespace u4::detail, by lib/u4props.cpp; declared in lib/u4props.h.",
+  ]);
+  out.push("");
+  out.push(`static_assert(kCategoryShiftHigh == ${categoryStages.shiftHigh} && kCategoryShiftLow == ${categoryStages.shiftLow});`);
+  out.push(cArray(`kCategoryTop`, categoryStages.topType, categoryStages.top));
+  out.push(cArray(`kCategoryMid`, categoryStages.midType, categoryStages.mid));
+  out.push(cArray(`kCategoryData`, categoryStages.dataType, categoryStages.data));
   return out.join("\n") + "\n";
 }
 
@@ -444,10 +506,19 @@ function renderNorm() {
   out.push("// generator); code point -> offset through kNorm*.");
   out.push(cArray("kDecompositions", "std::uint32_t", normData));
   out.push("");
-  out.push("// Pairs (second | last << 31, composite) per first code point.");
-  out.push(cArray("kCompositions", "std::uint32_t", compositions));
-  out.push("");
   out.push(renderStages("kNorm", normStages));
+  out.push("");
+  out.push(`// Composition pairs: ${1 << kComposeHashBits} slots of {first, second, composite}, longest probe ${longestProbe}.`);
+  out.push(`constexpr int kComposeHashBits = ${kComposeHashBits};`);
+  out.push(cArray("kComposeSlots", "std::uint32_t", composeSlots, 12));
+  out.push("");
+  out.push(`// Boundary bits below ${hex(kSafeLimit)}: bit c & 31 of word c >> 5 is set where c is a`);
+  out.push("// starter already in NFC (kNfcSafe) or NFD (kNfdSafe).");
+  out.push(`constexpr UCS4Char kSafeLimit = 0x${kSafeLimit.toString(16).toUpperCase()};`);
+  out.push(cArray("kNfcSafe", "std::uint32_t", nfcSafe));
+  out.push(cArray("kNfdSafe", "std::uint32_t", nfdSafe));
+  out.push("// Set where full case folding keeps the code point (same layout).");
+  out.push(cArray("kFoldSame", "std::uint32_t", foldSame));
   out.push("");
   out.push("// Simple lower, upper and fold deltas; kCaseSeq offsets of the full lower,");
   out.push("// upper and fold mappings (0: the simple one).");
@@ -487,6 +558,7 @@ function renderNormTest() {
 }
 
 const propsText = renderProps();
+const categoryText = renderCategories();
 const normText = renderNorm();
 const testText = renderNormTest();
 checks.failIfAny();
@@ -494,5 +566,6 @@ mkdirSync(join(args.out, "lib"), { recursive: true });
 mkdirSync(join(args.out, "tests", "data"), { recursive: true });
 writeOutput(join(args.out, "lib", "u4props_tables.inc"), propsText);
 writeOutput(join(args.out, "lib", "u4norm_tables.inc"), normText);
+writeOutput(join(args.out, "lib", "u4category_tables.inc"), categoryText);
 writeOutput(join(args.out, "tests", "data", "normalization_test.txt"), testText);
-console.log(`${kTool}: props ${propsBytes} bytes, normalization ${normBytes}, case ${caseBytes}`);
+console.log(`${kTool}: props ${propsBytes} bytes, categories ${categoryStages.bytes}, normalization ${normBytes}, case ${caseBytes}`);

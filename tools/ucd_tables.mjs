@@ -18,15 +18,18 @@
 //   unicodeDataRows(list)                UnicodeData with its "<..., First>" /
 //                                        "<..., Last>" pairs expanded: a Map
 //                                        code point -> entry (shared entry objects)
-//   buildStages(values, shiftHigh, shiftLow)
+//   buildStages(values, shiftHigh, shiftLow, options?)
 //       three-stage table of values[0..n): value(c) =
 //         data[(mid[(top[c >> shiftHigh] << (shiftHigh - shiftLow)) +
 //                  ((c >> shiftLow) & ((1 << (shiftHigh - shiftLow)) - 1))] << shiftLow) +
 //              (c & ((1 << shiftLow) - 1))]
 //       equal blocks stored once; returns { top, mid, data, shiftHigh,
 //       shiftLow, topType, midType, dataType, bytes }
-//   smallestStages(values, candidates?)  buildStages over candidate shift
-//                                        pairs, the fewest bytes wins
+//       options.offsets: top and mid hold block starts (number << shift)
+//         instead of block numbers, so value(c) =
+//         data[mid[top[c >> shiftHigh] + ((c >> shiftLow) & midMask)] + (c & lowMask)]
+//   smallestStages(values, candidates?, options?)  buildStages over candidate
+//                                        shift pairs, the fewest bytes wins
 //   stageValue(stages, c)                the lookup above, in JavaScript
 //   checkStages(stages, values, checks, what)  every index compared
 //   cType(maxValue) -> "std::uint8_t" | "std::uint16_t" | "std::uint32_t"
@@ -175,13 +178,18 @@ function dedupBlocks(values, size) {
   return { index, blocks };
 }
 
-export function buildStages(values, shiftHigh, shiftLow) {
+export function buildStages(values, shiftHigh, shiftLow, options = {}) {
   if (values.length % (1 << shiftHigh) !== 0) throw new Error("buildStages: length is not a multiple of the top block");
   const low = dedupBlocks(values, 1 << shiftLow);
   const high = dedupBlocks(low.index, 1 << (shiftHigh - shiftLow));
   const data = low.blocks.flat();
-  const mid = high.blocks.flat();
-  const top = high.index;
+  let mid = high.blocks.flat();
+  let top = high.index;
+  if (options.offsets) {
+    // Block starts instead of block numbers: the lookup saves two shifts.
+    mid = mid.map((b) => b << shiftLow);
+    top = top.map((b) => b << (shiftHigh - shiftLow));
+  }
   const maxOf = (a) => a.reduce((m, v) => (v > m ? v : m), 0);
   const stages = {
     top,
@@ -192,25 +200,29 @@ export function buildStages(values, shiftHigh, shiftLow) {
     topType: cType(maxOf(top)),
     midType: cType(maxOf(mid)),
     dataType: cType(maxOf(data)),
+    offsets: Boolean(options.offsets),
   };
   stages.bytes =
     top.length * typeBytes[stages.topType] + mid.length * typeBytes[stages.midType] + data.length * typeBytes[stages.dataType];
   return stages;
 }
 
-export function smallestStages(values, candidates) {
+export function smallestStages(values, candidates, options = {}) {
   const pairs = candidates ?? [
     [12, 6], [12, 5], [12, 4], [11, 5], [11, 4], [10, 5], [10, 4], [13, 6], [13, 5], [9, 4], [9, 5],
   ];
   let best = null;
   for (const [h, l] of pairs) {
-    const s = buildStages(values, h, l);
+    const s = buildStages(values, h, l, options);
     if (best === null || s.bytes < best.bytes) best = s;
   }
   return best;
 }
 
 export function stageValue(s, c) {
+  if (s.offsets) {
+    return s.data[s.mid[s.top[c >> s.shiftHigh] + ((c >> s.shiftLow) & ((1 << (s.shiftHigh - s.shiftLow)) - 1))] + (c & ((1 << s.shiftLow) - 1))];
+  }
   const midIndex = (s.top[c >> s.shiftHigh] << (s.shiftHigh - s.shiftLow)) + ((c >> s.shiftLow) & ((1 << (s.shiftHigh - s.shiftLow)) - 1));
   return s.data[(s.mid[midIndex] << s.shiftLow) + (c & ((1 << s.shiftLow) - 1))];
 }

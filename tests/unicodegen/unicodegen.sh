@@ -24,7 +24,7 @@ rm -rf "$work"
 mkdir -p "$work"
 node "$repo/tools/gen_unicode_tables.mjs" --out "$work" || { echo "FAIL: the generator failed"; exit 1; }
 status=0
-for file in lib/u4props_tables.inc lib/u4norm_tables.inc tests/data/normalization_test.txt; do
+for file in lib/u4props_tables.inc lib/u4category_tables.inc lib/u4norm_tables.inc tests/data/normalization_test.txt; do
   if ! cmp -s "$work/$file" "$repo/$file"; then
     echo "FAIL: $file differs from what the generator writes now:"
     diff -u "$repo/$file" "$work/$file" | head -40
