@@ -184,11 +184,11 @@ function clearSurrogates(values, other) {
 }
 
 // ---------------------------------------------------------------------------
-// Three-stage tables (tools/ucd_tables.mjs), one per segmenter, each value a
-// byte; checked at every code point.
+// Three-stage tables holding block starts (tools/ucd_tables.mjs), one per
+// segmenter, each value a byte; checked at every code point.
 
 function stagesOf(values, what) {
-  const stages = smallestStages(values);
+  const stages = smallestStages(values, undefined, { offsets: true });
   check(stages.dataType === "std::uint8_t", `${what}: values do not fit a byte`);
   checkStages(stages, values, checks, what);
   return stages;
