@@ -506,8 +506,9 @@ TLopsidedBudget LopsidedBudget(std::int64_t count) {
 }
 
 // Swaps the middle element of L..R (L < R) for the median of three at
-// positions drawn from the range's bounds: a pivot no fixed layout of the
-// input keeps at an end.
+// positions drawn from the range's bounds: layouts built against the middle
+// rule do not keep that pivot at an end (one built against this rule too
+// still meets the heapsort).
 template <typename TOrder>
 void SampleMiddle(TU4StringArray& Arr, std::int64_t L, std::int64_t R, const TOrder& Order) {
   const auto size = static_cast<std::uint64_t>(R - L + 1);

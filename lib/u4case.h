@@ -245,6 +245,9 @@ std::int32_t U4CompareDictionary(const IU4String* A, const IU4String* B);
 //
 // Sorts `Arr` by `Cmp` with a quicksort (middle element as pivot; not
 // stable; no extra storage). Fewer than two elements: no call of `Cmp`.
+// O(n log n) calls whatever the input: a path whose partitions keep coming
+// out lopsided samples its pivots instead, then is heapsorted; ordinary
+// input never gets that far, and sees exactly the middle-pivot calls.
 //
 // Example:
 //   TU4StringArray a = {U4FromUTF8("b"), U4FromUTF8("a"), U4FromUTF8("c")};

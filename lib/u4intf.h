@@ -421,7 +421,8 @@ inline constexpr std::size_t kNoMatch = static_cast<std::size_t>(-1);
 std::size_t FindCodePoint(std::span<const UCS4Char> text, UCS4Char codePoint, std::size_t from);
 
 // First index >= `from` where `needle` occurs in `text`, else kNoMatch. An
-// empty needle is never found.
+// empty needle is never found. Both searches take time linear in text and
+// needle whatever they hold (see search/long_needle.h).
 std::size_t FindCodePoints(std::span<const UCS4Char> text, std::span<const UCS4Char> needle, std::size_t from);
 
 // Highest index where `needle` occurs in `text`, else kNoMatch. An empty

@@ -478,7 +478,7 @@ TEST(U4Levenshtein, CodePointsChosenToCollideAgreeWithTheFullMatrix) {
     if (x * inverse >= 0x100) colliding.push_back(static_cast<char32_t>(x * inverse));
   }
   std::mt19937 rng(7);
-  for (const std::size_t length : {40, 64, 1500}) {
+  for (const std::size_t length : {std::size_t{40}, std::size_t{64}, std::size_t{1500}}) {
     const std::u32string a = RandomOfLength(rng, length, colliding);
     const std::u32string b = Edited(rng, RandomOfLength(rng, length + 20, colliding), colliding);
     const std::size_t want = ModelDistance(a, b);
