@@ -121,7 +121,8 @@ TEST(TU4Text, CopiesShareStorageAndStayIndependent) {
   a = U"other"_u4;
   EXPECT_EQ(c, U"shared text");
   EXPECT_EQ(a, U"other");
-  c = c;  // NOLINT: self-assignment on purpose
+  const TU4Text& same = c;
+  c = same;  // self-assignment
   EXPECT_EQ(c, U"shared text");
 }
 
