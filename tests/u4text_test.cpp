@@ -1,3 +1,10 @@
+// fmt, where installed, comes first: u4text.h declares fmt::formatter for
+// texts only in programs that include <fmt/format.h> before it.
+#if __has_include(<fmt/format.h>)
+#define FMT_HEADER_ONLY
+#include <fmt/format.h>
+#endif
+
 #include "u4text.h"
 
 #include <atomic>
@@ -114,7 +121,8 @@ TEST(TU4Text, CopiesShareStorageAndStayIndependent) {
   a = U"other"_u4;
   EXPECT_EQ(c, U"shared text");
   EXPECT_EQ(a, U"other");
-  c = c;  // NOLINT: self-assignment on purpose
+  const TU4Text& same = c;
+  c = same;  // self-assignment
   EXPECT_EQ(c, U"shared text");
 }
 
@@ -497,7 +505,10 @@ TEST(TU4TextOutput, WritesUTF8) {
       << "мир"_u4 << '|' << TU4Text() << '|' << TU4Text(UCS4Char{0x110000});
   EXPECT_EQ(out.str(), "x=мир||\xEF\xBF\xBD");
 #if defined(__cpp_lib_format)
-  EXPECT_EQ(std::format("[{:>5}]", U"ab"_u4), "[   ab]");
+  EXPECT_EQ(std::format("[{}|{:>5}]", "мир"_u4, U"ab"_u4), "[мир|   ab]");
+#endif
+#if defined(FMT_VERSION)
+  EXPECT_EQ(fmt::format("[{}|{:>5}]", "мир"_u4, U"ab"_u4), "[мир|   ab]");
 #endif
 }
 
