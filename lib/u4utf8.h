@@ -106,7 +106,7 @@ IU4String* U4FromUTF8(std::string_view text);
 //
 // Example:
 //   U4FromUTF8Replacing("caf\xE9!")         // "caf\uFFFD!"
-//   U4FromUTF8Replacing("\xE2\x82" "A")     // "\uFFFDA" (one subsequence)
+//   U4FromUTF8Replacing("\xE2\x82\x41")     // "\uFFFDA" (one subsequence)
 //   U4FromUTF8Replacing("\xED\xA0\x80")     // "\uFFFD\uFFFD\uFFFD" (ED A0 begins nothing valid)
 IU4String* U4FromUTF8Replacing(std::string_view Text);
 
@@ -163,7 +163,9 @@ TU4ByteString U4ToUTF8(const IU4String* S);
 //   U4IsValidUTF8("\xC0\x80")       // false (overlong)
 bool U4IsValidUTF8(std::string_view text);
 
-// Internal: shared with the builder, and for tests.
+// Internal: for tests.
+//
+// Also shared with the builder.
 namespace detail {
 
 // Inputs longer than this raise ERangeError: byte positions are signed 32-bit.
