@@ -1,6 +1,6 @@
-// Test data and strings shared by the benchmark programs.
-#ifndef U4_BENCH_SUPPORT_H
-#define U4_BENCH_SUPPORT_H
+// Test data and strings shared by the benchmark programs, in the test
+// support's namespace (tests/support/u4test.h).
+#pragma once
 
 #include <cstdint>
 #include <memory>
@@ -10,7 +10,7 @@
 
 #include "u4.h"
 
-namespace u4bench {
+namespace u4test {
 
 // `length` letters from 'a' to `last`, the same for the same seed.
 inline std::u32string RandomLetters(std::size_t length, char32_t last = U'z', unsigned seed = 1) {
@@ -27,6 +27,7 @@ inline std::unique_ptr<u4::TU4String> Own(const std::u32string& text) {
       std::span<const u4::UCS4Char>(reinterpret_cast<const u4::UCS4Char*>(text.data()), text.size()));
 }
 
-}  // namespace u4bench
+}  // namespace u4test
 
-#endif  // U4_BENCH_SUPPORT_H
+// The name the benchmarks used before the test-support set had one namespace.
+namespace u4bench = u4test;

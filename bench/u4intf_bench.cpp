@@ -12,8 +12,8 @@
 
 namespace {
 
-using u4bench::Own;
-using u4bench::RandomLetters;
+using u4test::Own;
+using u4test::RandomLetters;
 
 // A 16-code-point needle whose first occurrence is 1000 code points before the end.
 struct TNeedleNearEnd {

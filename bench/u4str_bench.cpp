@@ -13,8 +13,8 @@
 
 namespace {
 
-using u4bench::Own;
-using u4bench::RandomLetters;
+using u4test::Own;
+using u4test::RandomLetters;
 
 constexpr std::int64_t k8M = 8 << 20;
 constexpr std::int64_t k1M = 1 << 20;

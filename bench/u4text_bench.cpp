@@ -28,7 +28,7 @@
 
 namespace {
 
-using u4bench::Own;
+using u4test::Own;
 
 const bool kHeapKeepsFreedMemory = [] {
   return mallopt(M_MMAP_MAX, 0) == 1 && mallopt(M_TRIM_THRESHOLD, 1 << 30) == 1;

@@ -31,17 +31,8 @@ bool IsDigit(UCS4Char c) { return c >= U'0' && c <= U'9'; }
 
 UCS4Char Lower(UCS4Char c) { return u4::U4CharToLower(c); }
 
-int Sign(std::int64_t v) { return v < 0 ? -1 : (v > 0 ? 1 : 0); }
-
-int ModelOrdinal(const u32string& a, const u32string& b) { return Sign(a.compare(b)); }
-
-int ModelIgnoreCase(const u32string& a, const u32string& b) {
-  for (std::size_t i = 0; i < std::min(a.size(), b.size()); ++i) {
-    const UCS4Char fa = Lower(a[i]), fb = Lower(b[i]);
-    if (fa != fb) return fa < fb ? -1 : 1;
-  }
-  return Sign(static_cast<std::int64_t>(a.size()) - static_cast<std::int64_t>(b.size()));
-}
+using u4test::ModelIgnoreCase;
+using u4test::ModelOrdinal;
 
 // The run of digits at `i`: its length, and its digits without leading zeros.
 std::size_t DigitRun(const u32string& s, std::size_t i, u32string& significant) {
@@ -105,7 +96,7 @@ std::optional<int> ModelDictionary(const u32string& a, const u32string& b) {
       return a[i] < b[i] ? -1 : 1;
     }
   }
-  return Sign(static_cast<std::int64_t>(a.size()) - static_cast<std::int64_t>(b.size()));
+  return u4test::ModelSign(static_cast<std::int64_t>(a.size()) - static_cast<std::int64_t>(b.size()));
 }
 
 struct TComparator {

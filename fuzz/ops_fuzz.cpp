@@ -18,17 +18,18 @@
 namespace {
 
 using std::u32string;
+using u4test::ModelDistance;
+using u4test::ModelJoin;
+using u4test::ModelReplace;
+using u4test::ModelSplitByChar;
+using u4test::ModelSplitByString;
+using u4test::ModelTrim;
 
 constexpr std::size_t kNotFound = u32string::npos;
 
 // Runs, matches and both white-space sets are likely with this alphabet.
 constexpr std::u32string_view kAlphabet =
     U"aab,,ba \t\n\u00A0\u0085\u2000\u2028\u202F\u205F\u3000\u200BA.!-\U0001F600\U0010FFFF";
-
-bool IsTrimSpace(char32_t c) {
-  return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0xA0 || (c >= 0x2000 && c <= 0x200A) || c == 0x2028 ||
-         c == 0x2029 || c == 0x202F || c == 0x205F || c == 0x3000;
-}
 
 bool IsWhiteSpace(char32_t c) {
   return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0xA0 || (c >= 0x2000 && c <= 0x200A) || c == 0x3000;
@@ -51,64 +52,6 @@ std::int32_t ModelIndexOf(const u32string& text, const Text& needle, std::uint64
 std::int32_t ModelLastIndexOf(const u32string& text, const Text& needle) {
   if (!needle || needle->empty() || needle->size() > text.size()) return -1;
   return Position(text.rfind(*needle));
-}
-
-u32string ModelReplace(const u32string& text, const Text& from, const Text& to) {
-  if (!from || from->empty()) return text;
-  u32string out;
-  std::size_t pos = 0;
-  for (std::size_t found; (found = text.find(*from, pos)) != kNotFound; pos = found + from->size()) {
-    out.append(text, pos, found - pos).append(to.value_or(U""));
-  }
-  return out.append(text, pos);
-}
-
-Text ModelTrim(const u32string& text) {
-  std::size_t s = 0, e = text.size();
-  while (s < e && IsTrimSpace(text[s])) ++s;
-  while (e > s && IsTrimSpace(text[e - 1])) --e;
-  if (s == e) return std::nullopt;
-  return text.substr(s, e - s);
-}
-
-// An empty piece is a null element.
-Text Piece(const u32string& text, std::size_t from, std::size_t to) {
-  if (from == to) return std::nullopt;
-  return text.substr(from, to - from);
-}
-
-std::vector<Text> ModelSplitByChar(const Text& text, char32_t sep) {
-  if (!text || text->empty()) return {};
-  std::vector<Text> out;
-  std::size_t start = 0;
-  for (std::size_t i = 0; i < text->size(); ++i) {
-    if ((*text)[i] == sep) {
-      out.push_back(Piece(*text, start, i));
-      start = i + 1;
-    }
-  }
-  out.push_back(Piece(*text, start, text->size()));
-  return out;
-}
-
-std::vector<Text> ModelSplitByString(const Text& text, const Text& sep) {
-  if (!text || !sep || text->empty() || sep->empty()) return {};
-  std::vector<Text> out;
-  std::size_t start = 0;
-  for (std::size_t found; (found = text->find(*sep, start)) != kNotFound; start = found + sep->size()) {
-    out.push_back(Piece(*text, start, found));
-  }
-  out.push_back(Piece(*text, start, text->size()));
-  return out;
-}
-
-u32string ModelJoin(const std::vector<Text>& parts, char32_t sep) {
-  u32string out;
-  for (std::size_t i = 0; i < parts.size(); ++i) {
-    if (i > 0) out.push_back(sep);
-    if (parts[i]) out += *parts[i];
-  }
-  return out;
 }
 
 std::vector<Text> ModelSplitWords(const Text& text) {
@@ -151,22 +94,6 @@ Text ModelNormalize(const Text& text) {
     }
   }
   return out;
-}
-
-// The edit distance by the full matrix of cells.
-std::size_t ModelDistance(const u32string& a, const u32string& b) {
-  const std::size_t columns = b.size() + 1;
-  std::vector<std::size_t> d((a.size() + 1) * columns);
-  const auto cell = [&](std::size_t i, std::size_t j) -> std::size_t& { return d[i * columns + j]; };
-  for (std::size_t i = 0; i <= a.size(); ++i) cell(i, 0) = i;
-  for (std::size_t j = 0; j <= b.size(); ++j) cell(0, j) = j;
-  for (std::size_t i = 1; i <= a.size(); ++i) {
-    for (std::size_t j = 1; j <= b.size(); ++j) {
-      const std::size_t cost = a[i - 1] == b[j - 1] ? 0 : 1;
-      cell(i, j) = std::min({cell(i - 1, j) + 1, cell(i, j - 1) + 1, cell(i - 1, j - 1) + cost});
-    }
-  }
-  return cell(a.size(), b.size());
 }
 
 // A text for the edit distance: near matches over a few letters, and enough

@@ -410,18 +410,15 @@ template <typename TA, typename TB>
 }
 
 // The comparators' cores as types, so that the sorts can inline them.
-struct TOrdinalRuns {
+template <bool IgnoreCase>
+struct TCodePointRuns {
   template <typename TA, typename TB>
   std::int32_t operator()(const TA& a, const TB& b) const {
-    return CompareCodePointRuns<false>(a, b);
+    return CompareCodePointRuns<IgnoreCase>(a, b);
   }
 };
-struct TIgnoreCaseRuns {
-  template <typename TA, typename TB>
-  std::int32_t operator()(const TA& a, const TB& b) const {
-    return CompareCodePointRuns<true>(a, b);
-  }
-};
+using TOrdinalRuns = TCodePointRuns<false>;
+using TIgnoreCaseRuns = TCodePointRuns<true>;
 template <bool IgnoreCase>
 struct TNaturalRuns {
   template <typename TA, typename TB>

@@ -300,6 +300,11 @@ class TU4StringPool {
   friend IU4String* detail::Adopt(TU4String* s);
 };
 
+// ---------------------------------------------------------------------------
+// Internal: for tests.
+//
+// Also shared by the library's other units.
+
 namespace detail {
 
 // Narrows `value` to signed 32 bits, else raises ERangeError.

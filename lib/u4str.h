@@ -247,9 +247,9 @@ IU4String* U4LowerCase(const IU4String* S);
 IU4String* U4UpperCase(const IU4String* S);
 
 // ---------------------------------------------------------------------------
-// Internal: the code-point scans behind every search of the library
-// (TU4String's operations use them too), and the edit-distance engine.
-// Declared here for tests and benchmarks.
+// Internal: for tests.
+//
+// The edit-distance engine, with its method open to tests and benchmarks.
 
 namespace detail {
 

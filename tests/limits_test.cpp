@@ -22,6 +22,7 @@ namespace {
 using testing::StrEq;
 using testing::ThrowsMessage;
 using u4::UCS4Char;
+using u4test::TUnreadable;
 
 // A string whose block is the caller's array: its count word can say more
 // than any allocation could hold. Only Length, GetChar, Data and IsEmpty are
@@ -65,39 +66,6 @@ class THandMadeBlock final : public u4::IU4String {
   }
   const std::uint32_t* FBlock;
   std::size_t FWords;
-};
-
-// A string that reports `length` code points and is never read: it stands
-// for strings far too long to allocate.
-class TUnreadable final : public u4::IU4String {
- public:
-  explicit TUnreadable(std::int32_t length) : FLength(length) {}
-  std::int32_t Length() const override { return FLength; }
-  UCS4Char GetChar(std::uint32_t) const override {
-    ++FReads;
-    return 'z';
-  }
-  void SetChar(std::uint32_t, UCS4Char) override {}
-  u4::pu4char Data() const override { return nullptr; }
-  IU4String* SubString(std::uint32_t, std::uint32_t) const override { return nullptr; }
-  IU4String* Clone() const override { return nullptr; }
-  std::int32_t IndexOf(const IU4String*, std::uint32_t) const override { return -1; }
-  std::int32_t LastIndexOf(const IU4String*) const override { return -1; }
-  std::int32_t IndexOfChar(UCS4Char, std::uint32_t) const override { return -1; }
-  IU4String* Replace(const IU4String*, const IU4String*) const override { return nullptr; }
-  IU4String* Trim() const override { return nullptr; }
-  IU4String* Reverse() const override { return nullptr; }
-  IU4String* Concat(const IU4String*) const override { return nullptr; }
-  IU4String* AppendChar(UCS4Char) const override { return nullptr; }
-  bool Equals(const IU4String*) const override { return false; }
-  std::int32_t CompareTo(const IU4String*) const override { return 0; }
-  bool IsEmpty() const override { return FLength == 0; }
-
-  std::int64_t Reads() const { return FReads; }
-
- private:
-  std::int32_t FLength;
-  mutable std::int64_t FReads = 0;
 };
 
 // A count word of 2^31 (and 2^32 - 1): the string can be stored but not

@@ -14,6 +14,7 @@
 
 #include "internal/dispatch.h"
 #include "u4test.h"
+#include "u4test_models.h"
 
 namespace {
 
@@ -189,21 +190,9 @@ TEST(Factories, ArrayAbove4294967295ElementsRaises) {
 // has to read it through Length and GetChar.
 using TForeign = TForeignText;
 
-// A foreign string that reports `length` code points but must never be read:
-// it stands for strings far too long to allocate in a test.
-class TUnreadable final : public TTestString {
- public:
-  explicit TUnreadable(std::int32_t length) : FLength(length) {}
-  std::int32_t Length() const override { return FLength; }
-  u4::UCS4Char GetChar(std::uint32_t) const override { throw std::logic_error("TUnreadable: read"); }
-  u4::pu4char Data() const override { return nullptr; }
-
- private:
-  std::int32_t FLength;
-};
-
-// A library string for `text`, or null for nullopt.
-u4::IU4String* Make(const Text& text) { return text ? S(*text) : nullptr; }
+using u4test::Make;
+using u4test::ModelReplace;
+using u4test::TUnreadable;
 
 // The result is a string of its own: not the receiver, not an argument, and
 // no block shared with them.
@@ -334,6 +323,7 @@ TEST(IndexOf, NeedleLongerThanTheTextIsNotRead) {
   const TUnreadable longNeedle(2147483647);
   EXPECT_EQ(S(U"abc")->IndexOf(&longNeedle, 0), -1);
   EXPECT_EQ(S(U"abc")->LastIndexOf(&longNeedle), -1);
+  EXPECT_EQ(longNeedle.Reads(), 0);
 }
 
 TEST(IndexOf, AgreesWithStdFindOnRandomText) {
@@ -353,17 +343,6 @@ TEST(IndexOf, AgreesWithStdFindOnRandomText) {
     const auto findChar = text.find(U'b', start);
     EXPECT_EQ(s->IndexOfChar('b', start), findChar == std::u32string::npos ? -1 : static_cast<std::int32_t>(findChar));
   }
-}
-
-// The model of Replace: left to right, without overlap, resuming after each match.
-std::u32string ModelReplace(const std::u32string& text, const std::u32string& from, const std::u32string& to) {
-  if (from.empty()) return text;
-  std::u32string out;
-  std::size_t pos = 0;
-  for (std::size_t found; (found = text.find(from, pos)) != std::u32string::npos; pos = found + from.size()) {
-    out.append(text, pos, found - pos).append(to);
-  }
-  return out.append(text, pos);
 }
 
 TEST(Replace, ReplacesEveryOccurrenceLeftToRight) {
@@ -440,6 +419,8 @@ TEST(Replace, RaisesWhenAPieceWouldFollowAnUnmeasurableResult) {
   EXPECT_EQ(Of(S(U"bbb")->Replace(S(U"a"), &longest)), U"bbb");
   // An old pattern longer than the receiver cannot occur and is not read.
   EXPECT_EQ(Of(S(U"abc")->Replace(&longest, S(U"x"))), U"abc");
+  EXPECT_EQ(quarter.Reads(), 0);
+  EXPECT_EQ(longest.Reads(), 0);
   // A replacement too long to measure raises as soon as it is needed.
   const std::uint32_t hugeBlock[] = {2147483648u, 0};
   THandMadeBlock huge(hugeBlock);

@@ -18,6 +18,7 @@
 
 #include "u4case.h"
 #include "u4test.h"
+#include "u4test_models.h"
 
 // Every allocation in this program is counted, so that tests can show that
 // the comparators and the quicksort allocate nothing. All the replaceable
@@ -448,16 +449,12 @@ TEST(U4Comparators, AreConsistentOrdersOnRandomStrings) {
 TEST(U4Comparators, OrdinalAndIgnoreCaseAgreeWithAPlainModel) {
   TRandom random(7);
   u4::TU4StringPool pool;
-  const auto lower = [](std::u32string s) {
-    for (char32_t& c : s) c = static_cast<char32_t>(u4::U4CharToLower(c));
-    return s;
-  };
   for (int trial = 0; trial < 2000; ++trial) {
     const std::u32string a = RandomText(random).value_or(U"");
     const std::u32string b = RandomText(random).value_or(U"");
     SCOPED_TRACE(Describe(a) + " vs " + Describe(b));
-    EXPECT_EQ(u4::U4CompareOrdinal(S(a), S(b)), SignOf(a.compare(b)));
-    EXPECT_EQ(u4::U4CompareIgnoreCase(S(a), S(b)), SignOf(lower(a).compare(lower(b))));
+    EXPECT_EQ(u4::U4CompareOrdinal(S(a), S(b)), u4test::ModelOrdinal(a, b));
+    EXPECT_EQ(u4::U4CompareIgnoreCase(S(a), S(b)), u4test::ModelIgnoreCase(a, b));
   }
 }
 

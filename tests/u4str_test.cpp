@@ -10,11 +10,16 @@
 #include <gtest/gtest.h>
 
 #include "u4test.h"
+#include "u4test_models.h"
 
 namespace {
 
 using testing::StrEq;
 using testing::ThrowsMessage;
+using u4test::Make;
+using u4test::ModelDistance;
+using u4test::ModelSplitByString;
+using u4test::TUnreadable;
 
 // A string of another implementation without a storage block: the functions
 // read its code points through Length and GetChar, and call its SubString,
@@ -41,29 +46,6 @@ class TForeign final : public TForeignText {
     return index == std::u32string::npos ? -1 : static_cast<std::int32_t>(index);
   }
 };
-
-// A foreign string whose Length is `length` at the first call and `later`
-// afterwards (0 for never changing), never read: it stands for strings far
-// too long to allocate, and for strings that break their own contract.
-class TUnreadable final : public TTestString {
- public:
-  explicit TUnreadable(std::int32_t length, std::int32_t later = 0) : FLength(length), FLater(later) {}
-  std::int32_t Length() const override {
-    const std::int32_t now = FLength;
-    if (FLater != 0) FLength = FLater;
-    return now;
-  }
-  u4::UCS4Char GetChar(std::uint32_t) const override { return 'z'; }
-  u4::pu4char Data() const override { return nullptr; }
-  bool IsEmpty() const override { return FLength == 0; }
-
- private:
-  mutable std::int32_t FLength;
-  std::int32_t FLater;
-};
-
-// A library string for `text`, or null for nullopt.
-u4::IU4String* Make(const Text& text) { return text ? S(*text) : nullptr; }
 
 std::string Show(const Text& a, const Text& b) { return testing::PrintToString(a) + ", " + testing::PrintToString(b); }
 
@@ -216,21 +198,6 @@ TEST(U4SplitByString, CutsAtNonOverlappingOccurrences) {
   }
 }
 
-// The model of U4SplitByString on plain strings; empty pieces are nullopt.
-std::vector<Text> ModelSplit(const std::u32string& text, const std::u32string& sep) {
-  std::vector<Text> out;
-  if (text.empty() || sep.empty()) return out;
-  const auto piece = [&](std::size_t from, std::size_t to) {
-    out.push_back(from == to ? Text() : text.substr(from, to - from));
-  };
-  std::size_t start = 0;
-  for (std::size_t found; (found = text.find(sep, start)) != std::u32string::npos; start = found + sep.size()) {
-    piece(start, found);
-  }
-  piece(start, text.size());
-  return out;
-}
-
 TEST(U4SplitByString, AgreesWithAModelOnRandomText) {
   std::mt19937 rng(4242);
   for (int trial = 0; trial < 2000; ++trial) {
@@ -238,7 +205,7 @@ TEST(U4SplitByString, AgreesWithAModelOnRandomText) {
     u4::TU4StringPool pool;
     const std::u32string text = RandomText(rng, 50, U"ab");
     const std::u32string sep = RandomText(rng, 3, U"ab");
-    EXPECT_EQ(Of(u4::U4SplitByString(S(text), S(sep))), ModelSplit(text, sep));
+    EXPECT_EQ(Of(u4::U4SplitByString(S(text), S(sep))), ModelSplitByString(text, sep));
   }
 }
 
@@ -385,20 +352,6 @@ TEST(U4CompareText, EqualsU4CompareOfU4LowerCaseAndKeepsNoString) {
   }
 }
 
-// The distance by its definition: the whole matrix.
-std::size_t FullMatrixDistance(const std::u32string& a, const std::u32string& b) {
-  std::vector<std::vector<std::size_t>> d(a.size() + 1, std::vector<std::size_t>(b.size() + 1));
-  for (std::size_t i = 0; i <= a.size(); ++i) d[i][0] = i;
-  for (std::size_t j = 0; j <= b.size(); ++j) d[0][j] = j;
-  for (std::size_t i = 1; i <= a.size(); ++i) {
-    for (std::size_t j = 1; j <= b.size(); ++j) {
-      const std::size_t cost = a[i - 1] == b[j - 1] ? 0 : 1;
-      d[i][j] = std::min({d[i - 1][j] + 1, d[i][j - 1] + 1, d[i - 1][j - 1] + cost});
-    }
-  }
-  return d[a.size()][b.size()];
-}
-
 TEST(U4Levenshtein, CountsInsertionsDeletionsAndSubstitutions) {
   u4::TU4StringPool pool;
   const struct {
@@ -480,7 +433,7 @@ TEST(U4Levenshtein, AgreesWithTheFullMatrixAcrossWordBoundaries) {
     const std::u32string b =
         trial % 3 == 0 ? Edited(rng, a, alphabet) : RandomOfLength(rng, kLengths[pickLength(rng)], alphabet);
     SCOPED_TRACE(testing::Message() << "trial " << trial << ", lengths " << a.size() << " x " << b.size());
-    const std::size_t want = FullMatrixDistance(a, b);
+    const std::size_t want = ModelDistance(a, b);
     const std::vector<u4::UCS4Char> runA(a.begin(), a.end());  // exact size: the sanitizer sees over-reads
     const std::vector<u4::UCS4Char> runB(b.begin(), b.end());
     for (const auto method : kMethods) {
@@ -505,7 +458,7 @@ TEST(U4Levenshtein, LongRunsAgreeWithTheFullMatrix) {
   const std::u32string latinB = Edited(rng, RandomOfLength(rng, 1200, U"abcdefghijklmnopqrstuvwxyz"), U"xyz");
   const struct { const std::u32string &a, &b; } kPairs[] = {{a, b}, {latinA, latinB}, {a, latinB}};
   for (const auto& pair : kPairs) {
-    const std::size_t want = FullMatrixDistance(pair.a, pair.b);
+    const std::size_t want = ModelDistance(pair.a, pair.b);
     const std::vector<u4::UCS4Char> runA(pair.a.begin(), pair.a.end());
     const std::vector<u4::UCS4Char> runB(pair.b.begin(), pair.b.end());
     for (const auto method : kMethods) {

@@ -16,8 +16,7 @@ using testing::StrEq;
 using testing::ThrowsMessage;
 using u4::IU4StringHelper;
 
-// A handle for a case table: nullopt gives null.
-u4::IU4String* Make(const Text& text) { return text ? S(*text) : nullptr; }
+using u4test::Make;  // a handle for a case table: nullopt gives null
 
 static_assert(std::is_convertible_v<u4::IU4String*, IU4StringHelper>, "made implicitly from a handle");
 static_assert(std::is_convertible_v<std::nullptr_t, IU4StringHelper>, "made implicitly from null");

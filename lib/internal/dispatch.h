@@ -16,8 +16,6 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "u4intf.h"
-
 #if defined(__x86_64__)
 #define U4_X86 1
 // g++ 12's AVX-512 intrinsics start from an undefined vector and then warn
@@ -63,7 +61,8 @@ struct TUTF16Census {
   std::size_t pairs;
 };
 
-// The kernels of one level. Every field is set in every table.
+// The kernels of one level. Every field is set in every table. Code points
+// are 32-bit words (UCS4Char); kNoMatch is std::size_t(-1).
 struct TKernels {
   TSimdLevel level;
 
@@ -71,28 +70,30 @@ struct TKernels {
   // the `n`-code-point `needle` (n >= 2, from + n <= size), the highest index
   // of the needle (n <= size), kNoMatch when there is none; and the first
   // index below `size` where `a` and `b` differ, else `size`.
-  std::size_t (*findCodePoint)(const UCS4Char* text, std::size_t size, UCS4Char c, std::size_t from);
-  std::size_t (*findCodePoints)(const UCS4Char* text, std::size_t size, const UCS4Char* needle, std::size_t n,
+  std::size_t (*findCodePoint)(const std::uint32_t* text, std::size_t size, std::uint32_t c, std::size_t from);
+  std::size_t (*findCodePoints)(const std::uint32_t* text, std::size_t size, const std::uint32_t* needle, std::size_t n,
                                 std::size_t from);
-  std::size_t (*findLastCodePoints)(const UCS4Char* text, std::size_t size, const UCS4Char* needle, std::size_t n);
-  std::size_t (*firstDifference)(const UCS4Char* a, const UCS4Char* b, std::size_t size);
+  std::size_t (*findLastCodePoints)(const std::uint32_t* text, std::size_t size, const std::uint32_t* needle,
+                                    std::size_t n);
+  std::size_t (*firstDifference)(const std::uint32_t* a, const std::uint32_t* b, std::size_t size);
 
   // UTF-8 (lib/utf8/), on bytes [p, end): decoding into `out` (room for
   // `room` code points) and counting, as detail::DecodeUTF8 and CountUTF8
   // do; an upper bound of the count that this level finds fast; validation;
   // and encoding `count` code points into room for four bytes each.
-  std::size_t (*decodeUTF8)(const unsigned char* p, const unsigned char* end, UCS4Char* out, std::size_t room);
+  std::size_t (*decodeUTF8)(const unsigned char* p, const unsigned char* end, std::uint32_t* out, std::size_t room);
   std::size_t (*countUTF8)(const unsigned char* p, const unsigned char* end);
   std::size_t (*utf8DecodeRoom)(const unsigned char* p, const unsigned char* end);
   bool (*validateUTF8)(const unsigned char* p, std::size_t size);
-  std::size_t (*encodeUTF8)(const UCS4Char* in, std::size_t count, char* out);
+  std::size_t (*encodeUTF8)(const std::uint32_t* in, std::size_t count, char* out);
   // The number of bytes of the UTF-8 form of `count` code points.
-  std::size_t (*utf8Length)(const UCS4Char* in, std::size_t count);
+  std::size_t (*utf8Length)(const std::uint32_t* in, std::size_t count);
   // The U+FFFD rule (each maximal subpart of an ill-formed sequence as one
   // U+FFFD): decoding into `out` (room for `room` >= the count) and
   // counting; and what the dropping rule drops: how many bytes, and the
   // offset of the first (SIZE_MAX when none).
-  std::size_t (*decodeUTF8Replacing)(const unsigned char* p, const unsigned char* end, UCS4Char* out, std::size_t room);
+  std::size_t (*decodeUTF8Replacing)(const unsigned char* p, const unsigned char* end, std::uint32_t* out,
+                                     std::size_t room);
   std::size_t (*countUTF8Replacing)(const unsigned char* p, const unsigned char* end);
   std::size_t (*countUTF8Dropped)(const unsigned char* p, const unsigned char* end);
   std::size_t (*firstUTF8Dropped)(const unsigned char* p, const unsigned char* end);
@@ -102,9 +103,9 @@ struct TKernels {
   // `count` code points; and encoding them into `out` (room for `room` >=
   // that length code units). Nothing is written past the room.
   TUTF16Census (*censusUTF16)(const char16_t* p, const char16_t* end);
-  std::size_t (*decodeUTF16)(const char16_t* p, const char16_t* end, UCS4Char* out, std::size_t room);
-  std::size_t (*utf16Length)(const UCS4Char* in, std::size_t count);
-  std::size_t (*encodeUTF16)(const UCS4Char* in, std::size_t count, char16_t* out, std::size_t room);
+  std::size_t (*decodeUTF16)(const char16_t* p, const char16_t* end, std::uint32_t* out, std::size_t room);
+  std::size_t (*utf16Length)(const std::uint32_t* in, std::size_t count);
+  std::size_t (*encodeUTF16)(const std::uint32_t* in, std::size_t count, char16_t* out, std::size_t room);
 };
 
 // Each unit's kernels, one overload per level it has code for.

@@ -1,6 +1,15 @@
 // Test support: maps handles to plain values so that tests can compare
 // results with EXPECT_EQ and print them readably. A null handle becomes
 // std::nullopt, an empty string U"" (gtest prints them as (nullopt) and (U"")).
+//
+// One set of headers in namespace u4test, for the tests, the fuzz targets and
+// the benchmarks:
+//   u4test.h         values (Text, Of, S, Make, Array, Content, RandomText)
+//                    and strings of other implementations (TNoBlock,
+//                    TTestString, TForeignText, TUnreadable)
+//   u4test_models.h  plain models of replace, split, join, trim, compare and
+//                    edit distance
+//   u4test_fuzz.h    the fuzz targets' input reader and FUZZ_CHECK
 #pragma once
 
 #include <optional>
@@ -11,6 +20,8 @@
 #include <vector>
 
 #include "u4.h"
+
+namespace u4test {
 
 using Text = std::optional<std::u32string>;
 
@@ -34,6 +45,9 @@ inline u4::IU4String* S(std::u32string_view text) {
   return u4::U4FromArray({reinterpret_cast<const u4::UCS4Char*>(text.data()), text.size()});
 }
 
+// A library string for `text`, or null for nullopt.
+inline u4::IU4String* Make(const Text& text) { return text ? S(*text) : nullptr; }
+
 // Up to `maxLength` code points drawn from `alphabet`.
 inline std::u32string RandomText(std::mt19937& rng, std::size_t maxLength, std::u32string_view alphabet) {
   std::u32string out(std::uniform_int_distribution<std::size_t>(0, maxLength)(rng), U'\0');
@@ -52,7 +66,7 @@ inline std::u32string Content(const u4::TU4StringBuilder& b) {
 // A library string array of the given texts; nullopt gives a null element.
 inline u4::TU4StringArray Array(const std::vector<Text>& texts) {
   u4::TU4StringArray out;
-  for (const Text& t : texts) out.push_back(t ? S(*t) : nullptr);
+  for (const Text& t : texts) out.push_back(Make(t));
   return out;
 }
 
@@ -131,3 +145,44 @@ class TForeignText : public TTestString {
  protected:
   std::u32string FText;
 };
+
+// A foreign string that reports `length` code points (`later` from the
+// second call of Length on, when not 0) and holds none: it stands for
+// strings far too long to allocate, and for strings that break their own
+// contract. GetChar gives 'z' and is counted, so that a test can check that
+// nothing was read.
+class TUnreadable final : public TTestString {
+ public:
+  explicit TUnreadable(std::int32_t length, std::int32_t later = 0) : FLength(length), FLater(later) {}
+  std::int32_t Length() const override {
+    const std::int32_t now = FLength;
+    if (FLater != 0) FLength = FLater;
+    return now;
+  }
+  u4::UCS4Char GetChar(std::uint32_t) const override {
+    ++FReads;
+    return 'z';
+  }
+  u4::pu4char Data() const override { return nullptr; }
+  bool IsEmpty() const override { return FLength == 0; }
+
+  std::int64_t Reads() const { return FReads; }
+
+ private:
+  mutable std::int32_t FLength;
+  std::int32_t FLater;
+  mutable std::int64_t FReads = 0;
+};
+
+}  // namespace u4test
+
+// The names the tests use unqualified.
+using u4test::Array;
+using u4test::Content;
+using u4test::Of;
+using u4test::RandomText;
+using u4test::S;
+using u4test::Text;
+using u4test::TForeignText;
+using u4test::TNoBlock;
+using u4test::TTestString;
