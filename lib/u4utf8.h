@@ -106,7 +106,7 @@ IU4String* U4FromUTF8(std::string_view text);
 //
 // Example:
 //   U4FromUTF8Replacing("caf\xE9!")         // "caf\uFFFD!"
-//   U4FromUTF8Replacing("\xE2\x82" "A")     // "\uFFFDA" (one subsequence)
+//   U4FromUTF8Replacing("\xE2\x82\x41")     // "\uFFFDA" (one subsequence)
 //   U4FromUTF8Replacing("\xED\xA0\x80")     // "\uFFFD\uFFFD\uFFFD" (ED A0 begins nothing valid)
 IU4String* U4FromUTF8Replacing(std::string_view Text);
 

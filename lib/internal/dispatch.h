@@ -86,22 +86,22 @@ struct TKernels {
   std::size_t (*utf8DecodeRoom)(const unsigned char* p, const unsigned char* end);
   bool (*validateUTF8)(const unsigned char* p, std::size_t size);
   std::size_t (*encodeUTF8)(const std::uint32_t* in, std::size_t count, char* out);
-
-  // Normalization (lib/norm/): how many code points from `p` on (at most
-  // `n`) are below 0x20000 with their bit set in `bits` (bit c & 31 of
-  // bits[c >> 5]), the boundary tables of the quick checks.
-  std::size_t (*boundaryRun)(const std::uint32_t* p, std::size_t n, const std::uint32_t* bits);
-
   // The number of bytes of the UTF-8 form of `count` code points.
   std::size_t (*utf8Length)(const std::uint32_t* in, std::size_t count);
   // The U+FFFD rule (each maximal subpart of an ill-formed sequence as one
   // U+FFFD): decoding into `out` (room for `room` >= the count) and
   // counting; and what the dropping rule drops: how many bytes, and the
   // offset of the first (SIZE_MAX when none).
-  std::size_t (*decodeUTF8Replacing)(const unsigned char* p, const unsigned char* end, std::uint32_t* out, std::size_t room);
+  std::size_t (*decodeUTF8Replacing)(const unsigned char* p, const unsigned char* end, std::uint32_t* out,
+                                     std::size_t room);
   std::size_t (*countUTF8Replacing)(const unsigned char* p, const unsigned char* end);
   std::size_t (*countUTF8Dropped)(const unsigned char* p, const unsigned char* end);
   std::size_t (*firstUTF8Dropped)(const unsigned char* p, const unsigned char* end);
+
+  // Normalization (lib/norm/): how many code points from `p` on (at most
+  // `n`) are below 0x20000 with their bit set in `bits` (bit c & 31 of
+  // bits[c >> 5]), the boundary tables of the quick checks.
+  std::size_t (*boundaryRun)(const std::uint32_t* p, std::size_t n, const std::uint32_t* bits);
 
   // UTF-16 (lib/utf16/), on code units [p, end): the census; decoding into
   // `out` (room for `room` >= the count code points); the UTF-16 length of
