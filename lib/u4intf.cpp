@@ -86,8 +86,8 @@ constexpr std::size_t kRecordHead = sizeof(std::uint64_t);
 constexpr std::size_t kRecordFixed = kRecordHead + sizeof(TU4String);
 static_assert(alignof(TU4String) <= kRecordHead);
 
-std::uint64_t& OwnerOf(const IU4String* s) noexcept {
-  return *reinterpret_cast<std::uint64_t*>(reinterpret_cast<std::uintptr_t>(s) - kRecordHead);
+std::uint64_t& OwnerOf(IU4String* s) noexcept {
+  return *reinterpret_cast<std::uint64_t*>(reinterpret_cast<char*>(s) - kRecordHead);
 }
 
 // What the process owns for good: reachable from here, never freed.

@@ -283,7 +283,8 @@ IU4String* NewString(std::span<const UCS4Char> codePoints);
 // and is destroyed with it. Pools nest; a new one hides the one before until
 // it ends. A pool is an arena: each string (object and code points together)
 // is carved from the pool's own chunks of memory, and they are all released
-// at once when it ends. Code points from 1 MiB on get a block of their own,
+// at once when it ends; a string costs 28 bytes besides its code points,
+// rounded up to 8. Code points from 1 MiB on get a block of their own,
 // which the thread keeps for the next pool when this one ends (see
 // U4ReleaseThreadMemory).
 //
@@ -294,11 +295,12 @@ IU4String* NewString(std::span<const UCS4Char> codePoints);
 // a thread is ending, from a `thread_local` destructor.
 //
 // Threads: a pool must be destroyed on the thread that made it, innermost
-// first (which scoping guarantees). Any thread may read a string (never
-// change it) while its pool lives, or at any time for a string of the
-// process, once the string has been handed to it through a synchronising
-// step (a mutex, an atomic, a thread start or join). Thread exit frees
-// nothing that was handed out; it releases the thread's kept large blocks.
+// first (which scoping guarantees); other threads never make strings in it.
+// Another thread may read a string of a pool until that pool ends, and a
+// string of the process at any time, once the string has reached it through
+// a synchronising step (a mutex, an atomic, a thread start or join); SetChar
+// on a string that others read needs the same care. Thread exit frees no
+// string; it releases the large blocks the thread keeps.
 //
 // Example:
 //   IU4String* kept;

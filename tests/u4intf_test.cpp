@@ -180,12 +180,13 @@ TEST(TU4StringPool, StringsWithoutAPoolOutliveTheirThread) {
 }
 
 TEST(TU4StringPool, KeepsAnyOfManyStringsAcrossItsChunksOnce) {
+  const auto text = [](std::size_t i) { return std::u32string(i % 40, static_cast<char32_t>(U'a' + i % 26)); };
   u4::TU4StringPool outer;
   std::vector<u4::IU4String*> kept;
   {
     u4::TU4StringPool inner;
     std::vector<u4::IU4String*> made;
-    for (int i = 0; i < 20000; ++i) made.push_back(S(std::u32string(static_cast<std::size_t>(i % 40), U'a' + i % 26)));
+    for (std::size_t i = 0; i < 20000; ++i) made.push_back(S(text(i)));
     EXPECT_EQ(inner.Size(), made.size());
     // The first (in the oldest chunk), one in the middle, the last.
     for (std::size_t i : {std::size_t{0}, std::size_t{12345}, made.size() - 1}) kept.push_back(inner.Keep(made[i]));
@@ -195,8 +196,8 @@ TEST(TU4StringPool, KeepsAnyOfManyStringsAcrossItsChunksOnce) {
     EXPECT_THROW(inner.Keep(made[0]), std::invalid_argument);
   }
   EXPECT_EQ(Of(kept[0]), U"");
-  EXPECT_EQ(Of(kept[1]), std::u32string(12345 % 40, U'a' + 12345 % 26));
-  EXPECT_EQ(Of(kept[2]), std::u32string(19999 % 40, U'a' + 19999 % 26));
+  EXPECT_EQ(Of(kept[1]), text(12345));
+  EXPECT_EQ(Of(kept[2]), text(19999));
   // The outer pool hands them on in turn, to the process.
   EXPECT_EQ(outer.Keep(kept[1]), kept[1]);
   EXPECT_EQ(outer.Size(), 2u);
