@@ -661,8 +661,8 @@ TEST(TU4TextUTF16, ConvertsAsU4FromUTF16AndU4ToUTF16) {
   EXPECT_EQ((TU4Text(UCS4Char{0xD800}) + TU4Text(UCS4Char{0x110000})).ToUTF16(), u"\xFFFD\xFFFD");
   // Long enough for the vector paths, with pairs across every lane.
   std::u32string mixed;
-  for (int i = 0; i < 1000; ++i)
-    mixed += std::u32string(U"aé日\U0001F600").substr(static_cast<std::size_t>(i % 4), 1 + i % 3);
+  const std::u32string_view kPieces = U"aé日\U0001F600";
+  for (std::size_t i = 0; i < 1000; ++i) mixed += kPieces.substr(i % 4, 1 + i % 3);
   const TU4Text text(mixed);
   EXPECT_EQ(TU4Text::FromUTF16(text.ToUTF16()), text);
   EXPECT_EQ(text.ToUTF16(), u4::U4ToUTF16(text.Handle()));
