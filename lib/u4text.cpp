@@ -7,7 +7,10 @@
 #include <ostream>
 #include <string>
 
+#include "u4norm.h"
+#include "u4seg.h"
 #include "u4str.h"
+#include "u4utf16.h"
 #include "u4utf8.h"
 
 namespace u4 {
@@ -184,6 +187,37 @@ TU4Text UpperText(const TU4Text& text) {
 // A word ends at white space and at punctuation (as U4SplitWords cuts).
 constexpr bool IsWordSeparator(UCS4Char c) noexcept { return U4IsWhiteSpace(c) || U4IsPunctuation(c); }
 
+// The result of a handle-layer function of `text` as a text: the function
+// works in a pool of its own, so that its strings are gone on return and no
+// pool of the caller's grows. A result equal to `text` shares its storage.
+template <class TMap>
+TU4Text MapThroughPool(const TU4Text& text, TMap map) {
+  if (text.empty()) return text;
+  const TU4StringPool pool;
+  const detail::TCodePoints result(map(text.Handle()));
+  if (text == result.span()) return text;
+  return TTextMaker::Copy(result.data(), result.size());
+}
+
+// The strings of a handle-layer array as texts, made in a pool of their own.
+// One piece covering the whole text shares its storage.
+template <class TSplit>
+std::vector<TU4Text> SplitThroughPool(const TU4Text& text, TSplit split) {
+  std::vector<TU4Text> pieces;
+  if (text.empty()) return pieces;
+  const TU4StringPool pool;
+  const TU4StringArray array = split(text.Handle());
+  pieces.reserve(array.size());
+  for (const IU4String* piece : array) {
+    if (array.size() == 1 && piece->Length() == text.Length()) {
+      pieces.push_back(text);
+    } else {
+      pieces.emplace_back(piece);
+    }
+  }
+  return pieces;
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------------------
@@ -262,6 +296,17 @@ TU4Text TU4Text::FromUTF8(std::string_view utf8) {
   return result;
 }
 
+TU4Text TU4Text::FromUTF16(std::u16string_view utf16) {
+  // Counted first (raising past the limit of code units), so that the code
+  // points are decoded straight into a block of their exact size.
+  const std::size_t count = detail::CountUTF16(utf16);
+  if (count == 0) return {};
+  TU4Text result = TTextMaker::Fresh(count);
+  detail::DecodeUTF16(utf16, TTextMaker::Room(result));
+  TTextMaker::Finish(result, count);
+  return result;
+}
+
 // ---------------------------------------------------------------------------
 // Reading
 
@@ -284,6 +329,9 @@ std::u32string TU4Text::ToU32String() const {
   if (!out.empty()) std::memcpy(out.data(), data(), out.size() * sizeof(UCS4Char));
   return out;
 }
+
+// The handle is read in place and U4ToUTF16 makes no string.
+std::u16string TU4Text::ToUTF16() const { return U4ToUTF16(Handle()); }
 
 void TU4Text::ThrowOutOfBounds(std::size_t index, std::size_t length) {
   throw ERangeError("At: index " + std::to_string(index) + " out of bounds (length " + std::to_string(length) + ")");
@@ -480,6 +528,47 @@ TU4Text TU4Text::Join(std::span<const TU4Text> parts, const TU4Text& sep) {
   TTextMaker::Finish(result, total);
   return result;
 }
+
+// ---------------------------------------------------------------------------
+// Normalization and full case mapping
+
+TU4Text TU4Text::Normalize(TU4NormForm Form) const {
+  return MapThroughPool(*this, [Form](const IU4String* s) { return U4Normalize(s, Form); });
+}
+
+bool TU4Text::IsNormalized(TU4NormForm Form) const { return U4IsNormalized(Handle(), Form); }
+
+TU4Text TU4Text::CaseFold(TU4LocaleCase Locale) const {
+  return MapThroughPool(*this, [Locale](const IU4String* s) { return U4CaseFold(s, Locale); });
+}
+
+TU4Text TU4Text::FullLower(TU4LocaleCase Locale) const {
+  return MapThroughPool(*this, [Locale](const IU4String* s) { return U4FullLower(s, Locale); });
+}
+
+TU4Text TU4Text::FullUpper(TU4LocaleCase Locale) const {
+  return MapThroughPool(*this, [Locale](const IU4String* s) { return U4FullUpper(s, Locale); });
+}
+
+// The comparisons make no string: they work in buffers of their own.
+std::int32_t TU4Text::CompareCaseless(const TU4Text& other) const {
+  return U4CompareCaseless(Handle(), other.Handle());
+}
+
+bool TU4Text::CanonicallyEquals(const TU4Text& other) const { return U4CanonicallyEqual(Handle(), other.Handle()); }
+
+// ---------------------------------------------------------------------------
+// User-perceived characters and words
+
+std::vector<TU4Text> TU4Text::Graphemes() const { return SplitThroughPool(*this, U4SplitGraphemes); }
+
+std::vector<TU4Text> TU4Text::WordSegments() const { return SplitThroughPool(*this, U4SplitWordBoundaries); }
+
+std::int32_t TU4Text::GraphemeCount() const noexcept {
+  return static_cast<std::int32_t>(detail::CountGraphemes(View()));
+}
+
+std::int32_t TU4Text::DisplayWidth() const { return U4DisplayWidth(Handle()); }
 
 // ---------------------------------------------------------------------------
 // Appending

@@ -31,6 +31,7 @@
 
 #include "u4case.h"
 #include "u4intf.h"
+#include "u4norm.h"
 
 namespace u4 {
 
@@ -185,6 +186,17 @@ class TU4Text {
   //   TU4Text::FromUTF8("A\xFF" "B")  // "AB"
   static TU4Text FromUTF8(std::string_view utf8);
 
+  // TU4Text::FromUTF16()
+  //
+  // The code points decoded from `utf16` with the rule of U4FromUTF16: a
+  // surrogate that is not half of a high-low pair is dropped. Raises
+  // ERangeError above 2147483647 code units.
+  //
+  // Example:
+  //   TU4Text::FromUTF16(u"A\xD83D\xDE00")  // U"A\U0001F600"
+  //   TU4Text::FromUTF16(u"A\xDE00" "B")     // "AB"
+  static TU4Text FromUTF16(std::u16string_view utf16);
+
   TU4Text(const TU4Text& other) noexcept : FRep(other.FRep) {
     if (FRep != nullptr) FRep->Retain();
   }
@@ -255,6 +267,9 @@ class TU4Text {
   // The UTF-8 form (values above U+10FFFF become U+FFFD, as in U4ToUTF8).
   std::string ToUTF8() const;
   std::u32string ToU32String() const;
+  // The UTF-16 form, as U4ToUTF16 makes it (values that are not scalar values
+  // become U+FFFD). Raises ERangeError above 2147483647 code units.
+  std::u16string ToUTF16() const;
 
   // The hash that std::hash<TU4Text> gives: computed once per storage, then
   // kept with it.
@@ -375,6 +390,97 @@ class TU4Text {
   static TU4Text Join(std::initializer_list<TU4Text> parts, const TU4Text& sep) {
     return Join(std::span<const TU4Text>(parts.begin(), parts.size()), sep);
   }
+
+  // -------------------------------------------------------------------------
+  // Normalization and full case mapping (u4norm.h): the results of the
+  // U4 functions of the same names, as texts. A result equal to the receiver
+  // shares its storage.
+
+  // TU4Text::Normalize()
+  //
+  // The text in normalization form `Form` (U4Normalize).
+  //
+  // Example:
+  //   U"e\u0301"_u4.Normalize(nfC)  // U"é"
+  //   U"ﬁ"_u4.Normalize(nfKD)        // U"fi"
+  TU4Text Normalize(TU4NormForm Form) const;
+
+  // Whether the text is in form `Form`: exactly when Normalize(Form) equals
+  // it (U4IsNormalized). The empty text is in every form.
+  bool IsNormalized(TU4NormForm Form) const;
+
+  // TU4Text::CaseFold()
+  //
+  // Full case folding for caseless matching (U4CaseFold): status C and F,
+  // and the Turkish rows for lcTurkish.
+  //
+  // Example:
+  //   U"Straße"_u4.CaseFold()        // U"strasse"
+  //   U"İI"_u4.CaseFold(lcTurkish)   // U"iı"
+  TU4Text CaseFold(TU4LocaleCase Locale = lcDefault) const;
+
+  // TU4Text::FullLower(), TU4Text::FullUpper()
+  //
+  // The full case mappings of every plane with the contexts of SpecialCasing
+  // (U4FullLower, U4FullUpper); ToLower and ToUpper keep their own rules.
+  //
+  // Example:
+  //   U"ΟΔΟΣ"_u4.FullLower()          // U"οδος" (final sigma)
+  //   U"\U00010400"_u4.FullLower()    // U"\U00010428"
+  //   U"i"_u4.FullUpper(lcTurkish)    // U"İ"
+  TU4Text FullLower(TU4LocaleCase Locale = lcDefault) const;
+  TU4Text FullUpper(TU4LocaleCase Locale = lcDefault) const;
+
+  // TU4Text::CompareCaseless(), TU4Text::EqualsCaseless()
+  //
+  // The canonical caseless order of U4CompareCaseless (the code-point order
+  // of NFD(fold(NFD(x)))): -1, 0 or 1; EqualsCaseless is true exactly at 0.
+  //
+  // Example:
+  //   U"Straße"_u4.CompareCaseless(U"STRASSE"_u4)  // 0
+  //   U"a"_u4.CompareCaseless(U"B"_u4)             // -1
+  std::int32_t CompareCaseless(const TU4Text& other) const;
+  bool EqualsCaseless(const TU4Text& other) const { return CompareCaseless(other) == 0; }
+
+  // Whether both texts have the same NFD (U4CanonicallyEqual):
+  // U"é"_u4.CanonicallyEquals(U"e\u0301"_u4) is true.
+  bool CanonicallyEquals(const TU4Text& other) const;
+
+  // -------------------------------------------------------------------------
+  // User-perceived characters and words (u4seg.h)
+
+  // TU4Text::Graphemes()
+  //
+  // The extended grapheme clusters in order (U4SplitGraphemes): each
+  // non-empty, and joining them gives the text. Empty for the empty text.
+  //
+  // Example:
+  //   "ae\u0301🇩🇪"_u4.Graphemes()  // ["a", "e\u0301", "🇩🇪"]
+  std::vector<TU4Text> Graphemes() const;
+
+  // TU4Text::WordSegments()
+  //
+  // Every segment between two word boundaries (U4SplitWordBoundaries),
+  // spaces and punctuation included: each non-empty, and joining them gives
+  // the text. Empty for the empty text.
+  //
+  // Example:
+  //   "can't stop"_u4.WordSegments()  // ["can't", " ", "stop"]
+  std::vector<TU4Text> WordSegments() const;
+
+  // The number of extended grapheme clusters (U4GraphemeCount): what a reader
+  // counts as characters. "e\u0301 👨‍👩‍👧"_u4.GraphemeCount() is 3.
+  std::int32_t GraphemeCount() const noexcept;
+
+  // TU4Text::DisplayWidth()
+  //
+  // The terminal columns the text takes, summed per cluster (U4DisplayWidth).
+  // Raises ERangeError when the sum exceeds 2147483647.
+  //
+  // Example:
+  //   "日本"_u4.DisplayWidth()        // 4
+  //   "e\u0301t"_u4.DisplayWidth()   // 2
+  std::int32_t DisplayWidth() const;
 
   // -------------------------------------------------------------------------
   // Appending. The storage grows geometrically and is written in place when

@@ -26,6 +26,7 @@
 #include <gtest/gtest.h>
 
 #include "u4test.h"
+#include "u4utf16.h"
 
 // Live heap allocations of the whole program, so that a test can show that a
 // loop leaves nothing behind (the other forms of new and delete go through
@@ -513,6 +514,162 @@ TEST(TU4TextOutput, WritesUTF8) {
 }
 
 // ---------------------------------------------------------------------------
+// Normalization, folding and the caseless comparisons. The handle layer makes
+// its strings in a pool of the text's own: the caller's pool stays empty.
+
+TEST(TU4TextUnicode, NormalizesFoldsAndMapsCase) {
+  using TOp = TU4Text (*)(const TU4Text&);
+  const TOp nfc = [](const TU4Text& t) { return t.Normalize(u4::nfC); };
+  const TOp nfd = [](const TU4Text& t) { return t.Normalize(u4::nfD); };
+  const TOp nfkc = [](const TU4Text& t) { return t.Normalize(u4::nfKC); };
+  const TOp nfkd = [](const TU4Text& t) { return t.Normalize(u4::nfKD); };
+  const TOp fold = [](const TU4Text& t) { return t.CaseFold(); };
+  const TOp foldTr = [](const TU4Text& t) { return t.CaseFold(u4::lcTurkish); };
+  const TOp lower = [](const TU4Text& t) { return t.FullLower(); };
+  const TOp lowerTr = [](const TU4Text& t) { return t.FullLower(u4::lcTurkish); };
+  const TOp upper = [](const TU4Text& t) { return t.FullUpper(); };
+  const TOp upperTr = [](const TU4Text& t) { return t.FullUpper(u4::lcTurkish); };
+  const struct {
+    TOp op;
+    std::u32string in, out;
+  } kCases[] = {
+      {nfc, U"e\u0301", U"é"},       {nfc, U"\u1100\u1161", U"가"},
+      {nfd, U"é", U"e\u0301"},       {nfd, U"가", U"\u1100\u1161"},
+      {nfkc, U"ﬁé", U"fié"},         {nfkd, U"ﬁé", U"fie\u0301"},
+      {fold, U"Straße", U"strasse"}, {foldTr, U"İI", U"iı"},
+      {lower, U"ΟΔΟΣ", U"οδος"},     {lower, U"\U00010400", U"\U00010428"},
+      {lowerTr, U"İI", U"iı"},       {upper, U"straße", U"STRASSE"},
+      {upperTr, U"i", U"İ"},
+  };
+  u4::TU4StringPool pool;
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(testing::PrintToString(c.in));
+    EXPECT_EQ(U32(c.op(TU4Text(c.in))), c.out);
+    EXPECT_EQ(U32(c.op(TU4Text(c.out))), c.out);  // each is idempotent
+  }
+  for (const TOp op : {nfc, nfd, nfkc, nfkd, fold, foldTr, lower, lowerTr, upper, upperTr}) {
+    EXPECT_TRUE(op(TU4Text()).IsEmpty());
+    const TU4Text plain = U"plain 123"_u4;  // unchanged by all but the upper-case mappings
+    if (op != upper && op != upperTr) {
+      EXPECT_EQ(op(plain).data(), plain.data());
+    }
+  }
+  const struct {
+    std::u32string text;
+    u4::TU4NormForm form;
+    bool normalized;
+  } kForms[] = {{U"é", u4::nfC, true},
+                {U"é", u4::nfD, false},
+                {U"e\u0301", u4::nfD, true},
+                {U"ﬁ", u4::nfKC, false},
+                {U"", u4::nfKD, true}};
+  for (const auto& c : kForms) EXPECT_EQ(TU4Text(c.text).IsNormalized(c.form), c.normalized);
+  EXPECT_EQ(pool.Size(), 0u);
+}
+
+TEST(TU4TextUnicode, ComparesCaselessAndCanonically) {
+  const struct {
+    std::u32string a, b;
+    std::int32_t caseless;
+    bool canonical;
+  } kCases[] = {
+      {U"Straße", U"STRASSE", 0, false},
+      {U"é", U"E\u0301", 0, false},
+      {U"é", U"e\u0301", 0, true},
+      {U"a", U"B", -1, false},
+      {U"B", U"a", 1, false},
+      {U"ǅ", U"ǆ", 0, false},
+      {U"", U"", 0, true},
+      {U"", U"a", -1, false},
+      {U"\u0345", U"ι", 0, false},
+  };
+  u4::TU4StringPool pool;
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(testing::PrintToString(c.a + U"|" + c.b));
+    const TU4Text a(c.a);
+    const TU4Text b(c.b);
+    EXPECT_EQ(a.CompareCaseless(b), c.caseless);
+    EXPECT_EQ(b.CompareCaseless(a), -c.caseless);
+    EXPECT_EQ(a.EqualsCaseless(b), c.caseless == 0);
+    EXPECT_EQ(a.CanonicallyEquals(b), c.canonical);
+    EXPECT_EQ(b.CanonicallyEquals(a), c.canonical);
+  }
+  EXPECT_EQ(pool.Size(), 0u);
+}
+
+// ---------------------------------------------------------------------------
+// Grapheme clusters, word segments and display width
+
+TEST(TU4TextSegments, SplitsCountsAndMeasuresAsTheHandleLayer) {
+  const struct {
+    std::u32string text;
+    std::vector<std::u32string> graphemes, words;
+    std::int32_t width;
+  } kCases[] = {
+      {U"", {}, {}, 0},
+      {U"a", {U"a"}, {U"a"}, 1},
+      {U"can't stop", {U"c", U"a", U"n", U"'", U"t", U" ", U"s", U"t", U"o", U"p"}, {U"can't", U" ", U"stop"}, 10},
+      {U"ae\u0301 🇩🇪🇫", {U"a", U"e\u0301", U" ", U"🇩🇪", U"🇫"}, {U"ae\u0301", U" ", U"🇩🇪", U"🇫"}, 7},
+      {U"e\u0301 👨‍👩‍👧",
+       {U"e\u0301", U" ", U"👨‍👩‍👧"},
+       {U"e\u0301", U" ", U"👨‍👩‍👧"},
+       4},
+      {U"日本\r\n", {U"日", U"本", U"\r\n"}, {U"日", U"本", U"\r\n"}, 4},
+  };
+  u4::TU4StringPool pool;
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(testing::PrintToString(c.text));
+    const TU4Text t(c.text);
+    EXPECT_EQ(U32(t.Graphemes()), c.graphemes);
+    EXPECT_EQ(U32(t.WordSegments()), c.words);
+    EXPECT_EQ(t.GraphemeCount(), static_cast<std::int32_t>(c.graphemes.size()));
+    EXPECT_EQ(t.DisplayWidth(), c.width);
+  }
+  EXPECT_EQ(pool.Size(), 0u);
+  // One piece that is the whole text shares its storage.
+  const TU4Text cluster = U"e\u0301\u0302"_u4;
+  EXPECT_EQ(cluster.Graphemes().at(0).data(), cluster.data());
+  EXPECT_EQ(cluster.WordSegments().at(0).data(), cluster.data());
+}
+
+// ---------------------------------------------------------------------------
+// UTF-16
+
+TEST(TU4TextUTF16, ConvertsAsU4FromUTF16AndU4ToUTF16) {
+  const struct {
+    std::u16string utf16;
+    std::u32string text;
+  } kDecode[] = {
+      {u"", U""},
+      {u"A\xD83D\xDE00", U"A\U0001F600"},
+      {u"A\xDE00"
+       u"B",
+       U"AB"},                 // a lone low surrogate
+      {u"\xD83D", U""},        // a lone high one at the end
+      {u"\xDE00\xD83D", U""},  // the wrong order
+      {u"é日\xFFFF", U"é日\uFFFF"},
+  };
+  u4::TU4StringPool pool;
+  for (const auto& c : kDecode) {
+    SCOPED_TRACE(testing::PrintToString(c.text));
+    EXPECT_EQ(U32(TU4Text::FromUTF16(c.utf16)), c.text);
+    if (u4::U4IsValidUTF16(c.utf16)) {
+      EXPECT_EQ(TU4Text(c.text).ToUTF16(), c.utf16);
+    }
+  }
+  // Values that are not scalar values encode as U+FFFD.
+  EXPECT_EQ((TU4Text(UCS4Char{0xD800}) + TU4Text(UCS4Char{0x110000})).ToUTF16(), u"\xFFFD\xFFFD");
+  // Long enough for the vector paths, with pairs across every lane.
+  std::u32string mixed;
+  const std::u32string_view kPieces = U"aé日\U0001F600";
+  for (std::size_t i = 0; i < 1000; ++i) mixed += kPieces.substr(i % 4, 1 + i % 3);
+  const TU4Text text(mixed);
+  EXPECT_EQ(TU4Text::FromUTF16(text.ToUTF16()), text);
+  EXPECT_EQ(text.ToUTF16(), u4::U4ToUTF16(text.Handle()));
+  EXPECT_EQ(pool.Size(), 0u);
+}
+
+// ---------------------------------------------------------------------------
 // Lifetime: texts belong to no pool
 
 TEST(TU4TextLifetime, NoPoolGrowsAndNothingLeaks) {
@@ -526,6 +683,10 @@ TEST(TU4TextLifetime, NoPoolGrowsAndNothingLeaks) {
     const TU4Text joined = TU4Text::Join(lower.Split(U' '), U"--"_u4).Replace(U"--"_u4, U" "_u4).Trim().Reverse();
     EXPECT_EQ(joined.Length(), lower.Length());
     EXPECT_EQ(TU4Text(lower.Handle()), lower);
+    const TU4Text folded = TU4Text::FromUTF16(lower.Normalize(u4::nfD).CaseFold().ToUTF16());
+    EXPECT_EQ(folded.Graphemes().size(), static_cast<std::size_t>(folded.GraphemeCount()));
+    EXPECT_TRUE(folded.EqualsCaseless(lower.FullUpper()));
+    EXPECT_EQ(TU4Text::Join(lower.WordSegments(), TU4Text()), lower);
   }
   EXPECT_EQ(pool.Size(), 0u);
   EXPECT_EQ(LiveAllocations(), before + 1);  // `line`
