@@ -62,13 +62,17 @@ if(SHARED)
   find_program(NM nm REQUIRED)
   run(${NM} -DC --defined-only ${prefix}/${LIBDIR}/libu4.so)
   string(REPLACE "\n" ";" symbols "${last_output}")
+  # The names of u4::detail that the headers reach inline, as u4.map lists them.
+  file(STRINGS ${SOURCE_DIR}/lib/u4.map inline_detail REGEX "^ *u4::detail::")
+  list(TRANSFORM inline_detail REPLACE "^ *u4::detail::([A-Za-z0-9_]+).*" "\\1")
+  list(JOIN inline_detail "|" inline_detail)
   set(public_count 0)
   foreach(line IN LISTS symbols)
     string(REGEX REPLACE "^[0-9a-f]+ . " "" name "${line}")
     if(name STREQUAL "")
       continue()
     endif()
-    if(name MATCHES "^u4::detail::" OR NOT name MATCHES
+    if((name MATCHES "^u4::detail::" AND NOT name MATCHES "^u4::detail::(${inline_detail})") OR NOT name MATCHES
        "^(u4::|typeinfo for u4::|typeinfo name for u4::|vtable for u4::|std::hash<u4::)")
       message(FATAL_ERROR "libu4.so exports what is not public API: ${name}")
     endif()
