@@ -21,8 +21,7 @@
 // written then.
 
 import { mkdirSync } from "node:fs";
-import { dirname, join, resolve } from "node:path";
-import { fileURLToPath } from "node:url";
+import { join } from "node:path";
 import {
   Checks,
   kCodePoints,
@@ -37,13 +36,11 @@ import {
   renderStages,
   doNotEditLines,
   writeOutput,
-  defaultUcdDir,
+  parseRepoArgs,
 } from "./ucd_tables.mjs";
 
 const kTool = "gen_seg_tables";
 const kScript = "tools/gen_seg_tables.mjs";
-const toolsDir = dirname(fileURLToPath(import.meta.url));
-const repoDir = resolve(toolsDir, "..");
 const checks = new Checks(kTool);
 const check = (ok, message) => checks.check(ok, message);
 
@@ -74,19 +71,6 @@ const kWordContentBit = 0x20;
 
 // ---------------------------------------------------------------------------
 // Arguments and input
-
-function parseArgs(argv) {
-  const args = { ucd: defaultUcdDir(), out: repoDir };
-  for (let i = 0; i < argv.length; ++i) {
-    const a = argv[i];
-    if ((a === "--ucd" || a === "--out") && i + 1 < argv.length) args[a.slice(2)] = argv[++i];
-    else {
-      console.error(`${kTool}: unknown argument ${a}\nusage: node ${kScript} [--ucd DIR] [--out DIR]`);
-      process.exit(2);
-    }
-  }
-  return args;
-}
 
 // The property value of every code point, from a range list: values[cp] is
 // the index of its value in `names` (0, the first, where the list says
@@ -265,7 +249,7 @@ function renderTests(name, lines) {
 
 // ---------------------------------------------------------------------------
 
-const args = parseArgs(process.argv.slice(2));
+const args = parseRepoArgs(process.argv.slice(2), kTool, kScript);
 checkPackageVersion(args.ucd, checks);
 const gcbList = readUcd(args.ucd, "auxiliary/GraphemeBreakProperty.json", "GraphemeBreakProperty", kTool);
 const wbList = readUcd(args.ucd, "auxiliary/WordBreakProperty.json", "WordBreakProperty", kTool);

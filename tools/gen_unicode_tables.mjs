@@ -26,8 +26,7 @@
 // built straight from the data.
 
 import { mkdirSync } from "node:fs";
-import { dirname, join, resolve } from "node:path";
-import { fileURLToPath } from "node:url";
+import { join } from "node:path";
 import {
   Checks,
   kCodePoints,
@@ -44,13 +43,11 @@ import {
   renderStages,
   doNotEditLines,
   writeOutput,
-  defaultUcdDir,
+  parseRepoArgs,
 } from "./ucd_tables.mjs";
 
 const kTool = "gen_unicode_tables";
 const kScript = "tools/gen_unicode_tables.mjs";
-const toolsDir = dirname(fileURLToPath(import.meta.url));
-const repoDir = resolve(toolsDir, "..");
 const checks = new Checks(kTool);
 const check = (ok, message) => checks.check(ok, message);
 
@@ -98,20 +95,7 @@ const kTurkicFolds = ["0049 0131", "0130 0069"];
 // ---------------------------------------------------------------------------
 // Arguments and input
 
-function parseArgs(argv) {
-  const args = { ucd: defaultUcdDir(), out: repoDir };
-  for (let i = 0; i < argv.length; ++i) {
-    const a = argv[i];
-    if ((a === "--ucd" || a === "--out") && i + 1 < argv.length) args[a.slice(2)] = argv[++i];
-    else {
-      console.error(`${kTool}: unknown argument ${a}\nusage: node ${kScript} [--ucd DIR] [--out DIR]`);
-      process.exit(2);
-    }
-  }
-  return args;
-}
-
-const args = parseArgs(process.argv.slice(2));
+const args = parseRepoArgs(process.argv.slice(2), kTool, kScript);
 checkPackageVersion(args.ucd, checks);
 const load = (file, key) => readUcd(args.ucd, file, key ?? file.replace(/^.*\//, "").replace(/\.json$/, ""), kTool);
 
