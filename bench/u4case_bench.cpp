@@ -9,12 +9,12 @@
 #include <string>
 #include <vector>
 
+#include "bench_support.h"
 #include "u4.h"
 
 #ifdef U4_BENCH_HAVE_ICU
 #include <unicode/uchar.h>
 #include <unicode/ustring.h>
-#include <unicode/utf16.h>
 #endif
 
 namespace {
@@ -124,23 +124,9 @@ void BM_CharToUpper_ICU(benchmark::State& state) {
 BENCHMARK(BM_CharToLower_ICU);
 BENCHMARK(BM_CharToUpper_ICU);
 
-// The same text as UTF-16, made outside the timed region; items are counted
-// in code points, as for the UCS-4 runs.
-std::u16string MixedTextUtf16() {
-  std::u16string out;
-  for (UCS4Char c : MixedText()) {
-    if (c < 0x10000) {
-      out.push_back(static_cast<char16_t>(c));
-    } else {
-      out.push_back(static_cast<char16_t>(U16_LEAD(c)));
-      out.push_back(static_cast<char16_t>(U16_TRAIL(c)));
-    }
-  }
-  return out;
-}
-
 void BM_ToUpper_ICU(benchmark::State& state) {
-  const std::u16string text = MixedTextUtf16();
+  // Items are counted in code points, as for the UCS-4 runs.
+  const std::u16string text = u4bench::Utf16(MixedText());
   // The destination is made once, outside the timed region, while U4ToUpper
   // makes a fresh string each round: the comparison favours the peer.
   const auto capacity = static_cast<std::int32_t>(text.size() * 3);

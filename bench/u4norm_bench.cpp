@@ -9,7 +9,6 @@
 
 #include <cstdint>
 #include <cstdlib>
-#include <optional>
 #include <random>
 #include <string>
 #include <vector>
@@ -21,7 +20,6 @@
 #include <unicode/uchar.h>
 #include <unicode/unorm2.h>
 #include <unicode/ustring.h>
-#include <unicode/utf16.h>
 #endif
 #ifdef U4_BENCH_HAVE_UTF8PROC
 #include <utf8proc.h>
@@ -136,19 +134,6 @@ BENCHMARK(BM_GeneralCategory)->Unit(benchmark::kMicrosecond);
 // ICU
 
 #ifdef U4_BENCH_HAVE_ICU
-std::u16string Utf16(const std::u32string& text) {
-  std::u16string out;
-  for (const char32_t c : text) {
-    if (c < 0x10000) {
-      out.push_back(static_cast<char16_t>(c));
-    } else {
-      out.push_back(static_cast<char16_t>(U16_LEAD(c)));
-      out.push_back(static_cast<char16_t>(U16_TRAIL(c)));
-    }
-  }
-  return out;
-}
-
 const UNormalizer2* Instance(bool compose) {
   UErrorCode status = U_ZERO_ERROR;
   const UNormalizer2* n = compose ? unorm2_getNFCInstance(&status) : unorm2_getNFDInstance(&status);
@@ -156,7 +141,7 @@ const UNormalizer2* Instance(bool compose) {
 }
 
 void NormalizeIcu(benchmark::State& state, const std::u32string& text, bool compose) {
-  const std::u16string input = Utf16(text);
+  const std::u16string input = u4bench::Utf16(text);
   const UNormalizer2* n = Instance(compose);
   const auto capacity = static_cast<std::int32_t>(input.size() * 3);
   std::u16string dest(static_cast<std::size_t>(capacity), u'\0');
@@ -172,7 +157,7 @@ void NormalizeIcu(benchmark::State& state, const std::u32string& text, bool comp
 }
 
 void BM_IsNfc_OfNfc_ICU(benchmark::State& state) {
-  const std::u16string input = Utf16(NfcText());
+  const std::u16string input = u4bench::Utf16(NfcText());
   const UNormalizer2* n = Instance(true);
   for (auto _ : state) {
     UErrorCode status = U_ZERO_ERROR;
@@ -194,7 +179,7 @@ void BM_Nfc_OfNfd_ICU(benchmark::State& state) { NormalizeIcu(state, NfdText(), 
 BENCHMARK(BM_Nfc_OfNfd_ICU)->Unit(benchmark::kMicrosecond);
 
 void BM_CaseFold_ICU(benchmark::State& state) {
-  const std::u16string input = Utf16(MixedText());
+  const std::u16string input = u4bench::Utf16(MixedText());
   const auto capacity = static_cast<std::int32_t>(input.size() * 3);
   std::u16string dest(static_cast<std::size_t>(capacity), u'\0');
   for (auto _ : state) {

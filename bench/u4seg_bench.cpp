@@ -106,21 +106,8 @@ BENCHMARK(GraphemeCountUtf8proc);
 #endif
 
 #ifdef U4_BENCH_HAVE_ICU
-std::u16string Utf16(const std::u32string& text) {
-  std::u16string out;
-  for (const char32_t c : text) {
-    if (c < 0x10000) {
-      out.push_back(static_cast<char16_t>(c));
-    } else {
-      out.push_back(static_cast<char16_t>(0xD7C0 + (c >> 10)));
-      out.push_back(static_cast<char16_t>(0xDC00 + (c & 0x3FF)));
-    }
-  }
-  return out;
-}
-
 void IcuSegments(benchmark::State& state, UBreakIteratorType type) {
-  const std::u16string text = Utf16(MixedText());
+  const std::u16string text = u4bench::Utf16(MixedText());
   UErrorCode status = U_ZERO_ERROR;
   UBreakIterator* it = ubrk_open(type, "en", reinterpret_cast<const UChar*>(text.data()),
                                  static_cast<std::int32_t>(text.size()), &status);

@@ -8,11 +8,11 @@
 #include <algorithm>
 #include <cstdint>
 #include <memory>
-#include <optional>
 #include <random>
 #include <string>
 #include <vector>
 
+#include "bench_support.h"
 #include "u4.h"
 
 namespace {
@@ -134,22 +134,7 @@ void StdSort(benchmark::State& state, const std::vector<std::u32string>& input, 
 
 template <typename TSort>
 void U4Sort(benchmark::State& state, const std::vector<std::u32string>& input, TSort sort) {
-  for (auto _ : state) {
-    state.PauseTiming();
-    std::optional<u4::TU4StringPool> pool(std::in_place);
-    u4::TU4StringArray work;
-    work.reserve(input.size());
-    for (const std::u32string& text : input) {
-      work.push_back(u4::U4FromArray({reinterpret_cast<const UCS4Char*>(text.data()), text.size()}));
-    }
-    state.ResumeTiming();
-    sort(work);
-    benchmark::DoNotOptimize(work.data());
-    state.PauseTiming();
-    work = {};
-    pool.reset();
-    state.ResumeTiming();
-  }
+  u4bench::SortFreshCopies(state, input, sort);
   state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(input.size()));
 }
 

@@ -16,7 +16,6 @@
 #include <cstdint>
 #include <cstdio>
 #include <numeric>
-#include <optional>
 #include <random>
 #include <string>
 #include <vector>
@@ -74,22 +73,7 @@ std::vector<std::u32string> SortKeys(TKeys kind, std::uint32_t n) {
 template <typename TSort>
 void SortBench(benchmark::State& state, TSort sort) {
   const auto input = SortKeys(static_cast<TKeys>(state.range(0)), static_cast<std::uint32_t>(state.range(1)));
-  for (auto _ : state) {
-    state.PauseTiming();
-    std::optional<u4::TU4StringPool> pool(std::in_place);
-    u4::TU4StringArray work;
-    work.reserve(input.size());
-    for (const std::u32string& text : input) {
-      work.push_back(u4::U4FromArray({reinterpret_cast<const UCS4Char*>(text.data()), text.size()}));
-    }
-    state.ResumeTiming();
-    sort(work);
-    benchmark::DoNotOptimize(work.data());
-    state.PauseTiming();
-    work = {};
-    pool.reset();
-    state.ResumeTiming();
-  }
+  u4bench::SortFreshCopies(state, input, sort);
   state.SetItemsProcessed(state.iterations() * state.range(1));
 }
 
